@@ -1,0 +1,49 @@
+#pragma once
+
+#include "engine/behaviour.hpp"
+#include "engine/field_codec.hpp"
+#include "engine/object.hpp"
+
+namespace engine {
+
+// A camera drawing the scene from its object; the renderer uses the active, enabled ones by Depth.
+class Camera final : public Behaviour {
+    ENGINE_BEHAVIOUR(Camera)
+public:
+    static void Describe(ClassBuilder<Camera>& c) {
+        c.Field("FieldOfView", &Camera::FieldOfView).Field("Near", &Camera::Near).Field("Far", &Camera::Far)
+            .Field("Depth", &Camera::Depth);
+    }
+    float FieldOfView = 60;  // vertical, degrees
+    float Near = 0.3f;
+    float Far = 1000;
+    int Depth = 0;
+};
+
+// A virtual camera of a camera rig: it follows one object and looks at another.
+class VirtualCamera final : public Behaviour {
+    ENGINE_BEHAVIOUR(VirtualCamera)
+public:
+    static void Describe(ClassBuilder<VirtualCamera>& c) {
+        c.Field("Follow", &VirtualCamera::Follow).Field("LookAt", &VirtualCamera::LookAt);
+    }
+    Ref<Object> Follow;
+    Ref<Object> LookAt;
+};
+
+// A free-look orbit rig around a target.
+class FreeLook final : public Behaviour {
+    ENGINE_BEHAVIOUR(FreeLook)
+public:
+    static void Describe(ClassBuilder<FreeLook>& c) {
+        c.Field("Follow", &FreeLook::Follow).Field("LookAt", &FreeLook::LookAt);
+    }
+    void SetTarget(Object* target) {
+        Follow = target;
+        LookAt = target;
+    }
+    Ref<Object> Follow;
+    Ref<Object> LookAt;
+};
+
+}  // namespace engine

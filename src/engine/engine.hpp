@@ -1,0 +1,189 @@
+#pragma once
+
+#include <deque>
+#include <filesystem>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "engine/assets.hpp"
+#include "engine/behaviour.hpp"
+#include "engine/class_info.hpp"
+#include "engine/logger.hpp"
+#include "engine/object.hpp"
+#include "engine/routine_scheduler.hpp"
+#include "engine/scene.hpp"
+#include "engine/time.hpp"
+#include "engine/tween.hpp"
+#include "host/services.hpp"
+
+namespace engine {
+
+struct EngineConfig {
+    std::filesystem::path ContentDir = "content";
+    std::vector<std::string> QualityLevels{"Low", "Medium", "High"};
+    int QualityLevel = 2;
+};
+
+// The runtime: scenes of objects and behaviours, the clocks, routines, tweens and delayed calls, driven
+// one frame at a time by the host through Tick.
+class Engine {
+public:
+    Engine(host::Services services, EngineConfig config);
+    Engine(const Engine&) = delete;
+    Engine& operator=(const Engine&) = delete;
+    ~Engine();
+
+    // One frame. Its order, in which every behaviour can rely:
+    //  1. clocks advance (scaled by the time scale, capped at MaximumDeltaTime); host answers are pumped
+    //     (HTTP, backend) so their handlers run here;
+    //  2. Start of every behaviour enabled since the last frame;
+    //  3. physics, in fixed steps of scaled time, and the contacts of each step;
+    //  4. Update of every enabled behaviour on an active object, in the order they were enabled;
+    //  5. timed routines whose wait is over, then delayed calls that are due;
+    //  6. tweens (their completion actions run here);
+    //  7. LateUpdate;
+    //  8. destruction of the objects destroyed during the frame (OnDisable, OnDestroy);
+    //  9. the scene change asked for during the frame, or the next stage of an asynchronous load; objects
+    //     destroyed while the new scene woke up go at once.
+    // Behaviours enabled during a step take part from the next frame on; removals take effect at once.
+    void Tick(double realSeconds);
+
+    host::Services& Services() { return services_; }
+    const Time& GetTime() const { return time_; }
+    void SetTimeScale(float scale);
+    Logger& Log() { return logger_; }
+    Registry& Classes() { return registry_; }
+    AssetStore& Assets() { return assets_; }
+    TweenManager& Tweens() { return tweens_; }
+    RoutineScheduler& Routines() { return routines_; }
+    const EngineConfig& Config() const { return config_; }
+
+    int QualityLevel() const { return config_.QualityLevel; }
+    void SetQualityLevel(int level);
+
+    // Objects.
+    Object& CreateObject(std::string name, Object* parent = nullptr);
+    // A copy of `source` and everything below it, with references inside the copy pointing into the copy.
+    Object* Instantiate(const Object& source, Vec3 position, Quat rotation, Object* parent = nullptr);
+    Object* Instantiate(const Object& source, Object* parent = nullptr);
+    // Destroyed at the end of this frame, or after `seconds` of scaled time.
+    void Destroy(Object& object, float seconds = 0);
+    void Destroy(Behaviour& behaviour);
+    void DontDestroyOnLoad(Object& object);
+    // An active object with this name, searched in the loaded scenes (a path "A/B" also works); inactive
+    // ones too when asked.
+    Object* Find(std::string_view name, bool includeInactive = false);
+    template <class T>
+    T* FindObjectOfType() {
+        T* found = nullptr;
+        ForEachLiveBehaviour([&](Behaviour& b) { return (found = dynamic_cast<T*>(&b)) != nullptr; });
+        return found;
+    }
+    template <class T>
+    int CountObjectsOfType() {
+        int n = 0;
+        ForEachLiveBehaviour([&](Behaviour& b) {
+            if (dynamic_cast<T*>(&b)) ++n;
+            return false;
+        });
+        return n;
+    }
+
+    // Scenes. A load asked for during a frame takes effect at its end, after the current operation returns.
+    void LoadScene(std::string_view name);
+    std::shared_ptr<AsyncOperation> LoadSceneAsync(std::string_view name);
+    // Loads the scene at once; for start-up and tests. False (and the errors logged) when it failed.
+    bool LoadSceneNow(std::string_view name);
+    std::string ActiveSceneName() const;
+    Scene* ActiveScene() { return active_.get(); }
+    Scene& PersistentScene() { return *persistent_; }
+    // The template of that name under content/prefabs, loaded once; null (errors logged) when missing.
+    Object* Template(std::string_view name);
+
+    // UI: presses the button of the object at this path, as a click would. False when no such button.
+    bool ClickButton(std::string_view path);
+
+    // Frame-walk internals used by Behaviour and Object.
+    void OnBehaviourLive(Behaviour& b);
+    void OnBehaviourDead(Behaviour& b);
+    void Invoke(Behaviour& target, const OperationInfo& op, float seconds);
+    void CancelInvoke(Behaviour& target);
+
+    std::size_t LiveObjectCount() const;
+
+private:
+    struct DelayedCall {
+        Ref<Behaviour> Target;
+        const OperationInfo* Op;
+        double Due;
+        std::int64_t AfterFrame;
+    };
+    struct DelayedDestroy {
+        Ref<Object> Target;
+        double Due;
+    };
+    struct PendingLoad {
+        std::string Name;
+        std::shared_ptr<AsyncOperation> Operation;  // null for an immediate load
+        int Stage = 0;
+        std::unique_ptr<Scene> Built;
+    };
+
+    template <class F>
+    void ForEachLiveBehaviour(F&& visit) {
+        for (Scene* s : {active_.get(), persistent_.get()}) {
+            if (!s) continue;
+            for (const auto& o : s->Objects()) {
+                if (o->destroyPending_) continue;
+                for (const auto& b : o->Behaviours()) {
+                    if (visit(*b)) return;
+                }
+            }
+        }
+    }
+
+    Object* Instantiate(const Object& source, const Vec3* position, const Quat* rotation, Object* parent);
+    void JoinFrameLists(Behaviour& b);
+    void RunStarts();
+    void RunUpdates();
+    void RunLateUpdates();
+    void RunDelayedCalls();
+    void RunDestruction();
+    void RunSceneChange();
+    std::unique_ptr<Scene> BuildScene(std::string_view name);
+    void ActivateScene(std::unique_ptr<Scene> scene);
+    void DestroyNow(Object& object);
+    void DestroyScene(std::unique_ptr<Scene> scene);
+    static void Compact(std::vector<Behaviour*>& list, bool late);
+
+    host::Services services_;
+    EngineConfig config_;
+    Time time_;
+    Logger logger_;
+    Registry registry_;
+    AssetStore assets_;
+    RoutineScheduler routines_;
+    TweenManager tweens_;
+
+    std::unique_ptr<Scene> active_;
+    std::unique_ptr<Scene> persistent_;
+    std::unique_ptr<Scene> templates_;
+
+    std::vector<Behaviour*> starts_;
+    std::vector<Behaviour*> startBatch_;
+    std::vector<Behaviour*> updates_;
+    std::vector<Behaviour*> lateUpdates_;
+    bool updatesHaveHoles_ = false;
+    bool lateUpdatesHaveHoles_ = false;
+    std::vector<DelayedCall> delayedCalls_;
+    std::vector<DelayedDestroy> delayedDestroys_;
+    std::vector<Ref<Object>> doomed_;
+    std::optional<PendingLoad> pendingLoad_;
+    double physicsAccumulator_ = 0;
+    bool shuttingDown_ = false;
+};
+
+}  // namespace engine

@@ -1,0 +1,32 @@
+#pragma once
+
+#include <functional>
+#include <string>
+
+namespace host {
+
+struct DeviceInfo {
+    std::string UniqueId;
+    std::string Model;
+    std::string OperatingSystem;
+};
+
+class Device {
+public:
+    virtual ~Device() = default;
+    virtual DeviceInfo Info() const = 0;
+    // The platform's game-services player.
+    virtual void Authenticate(std::function<void(bool)> done) = 0;
+    virtual bool IsAuthenticated() const = 0;
+    virtual std::string GameServicesUserId() const = 0;
+};
+
+class App {
+public:
+    virtual ~App() = default;
+    virtual void Quit() = 0;
+    virtual bool QuitRequested() const = 0;
+    virtual void OpenUrl(const std::string& url) = 0;
+};
+
+}  // namespace host

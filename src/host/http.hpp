@@ -1,0 +1,30 @@
+#pragma once
+
+#include <functional>
+#include <string>
+#include <utility>
+#include <vector>
+
+namespace host {
+
+struct HttpResponse {
+    bool NetworkError = false;  // no HTTP answer at all (refused, timed out, TLS failure...)
+    std::string Error;          // text of the network error
+    long Status = 0;
+    std::string Body;
+};
+
+using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
+using HttpCallback = std::function<void(const HttpResponse&)>;
+
+// Transfers run off the main loop; every callback is run on the main loop from Pump.
+class Http {
+public:
+    virtual ~Http() = default;
+    virtual void Get(const std::string& url, HttpCallback done) = 0;
+    virtual void PostJson(const std::string& url, const HttpHeaders& headers, const std::string& body,
+                          HttpCallback done) = 0;
+    virtual void Pump() = 0;
+};
+
+}  // namespace host

@@ -1,0 +1,97 @@
+#include "host/null_services.hpp"
+
+#include <utility>
+
+namespace host {
+
+AudioOutput::VoiceId NullAudioOutput::Play(std::string_view, std::string_view, std::string_view, bool,
+                                           float) {
+    return nextVoice_++;
+}
+
+int MemoryPreferences::GetInt(std::string_view key, int fallback) const {
+    const auto it = values_.find(key);
+    if (it == values_.end()) return fallback;
+    const int* value = std::get_if<int>(&it->second);
+    return value ? *value : fallback;
+}
+
+std::string MemoryPreferences::GetString(std::string_view key, std::string_view fallback) const {
+    const auto it = values_.find(key);
+    if (it == values_.end()) return std::string(fallback);
+    const std::string* value = std::get_if<std::string>(&it->second);
+    return value ? *value : std::string(fallback);
+}
+
+bool MemoryPreferences::HasKey(std::string_view key) const {
+    return values_.find(key) != values_.end();
+}
+
+void MemoryPreferences::SetInt(std::string_view key, int value) {
+    const auto it = values_.find(key);
+    if (it == values_.end()) {
+        values_.emplace(std::string(key), value);
+    } else {
+        it->second = value;
+    }
+}
+
+void MemoryPreferences::SetString(std::string_view key, std::string_view value) {
+    const auto it = values_.find(key);
+    if (it == values_.end()) {
+        values_.emplace(std::string(key), std::string(value));
+    } else {
+        it->second = std::string(value);
+    }
+}
+
+void MemoryPreferences::DeleteKey(std::string_view key) {
+    const auto it = values_.find(key);
+    if (it != values_.end()) values_.erase(it);
+}
+
+void NullHttp::Get(const std::string&, HttpCallback done) {
+    pending_.push_back(std::move(done));
+}
+
+void NullHttp::PostJson(const std::string&, const HttpHeaders&, const std::string&, HttpCallback done) {
+    pending_.push_back(std::move(done));
+}
+
+void NullHttp::Pump() {
+    // A request made from a callback is answered on the following Pump, like a real transfer would be.
+    std::vector<HttpCallback> answering;
+    answering.swap(pending_);
+    HttpResponse response;
+    response.NetworkError = true;
+    response.Error = "no network service";
+    for (auto& done : answering) {
+        if (done) done(response);
+    }
+}
+
+void NullBackend::Call(const std::string&, const std::string&, Success, Failure failed) {
+    pending_.push_back(std::move(failed));
+}
+
+void NullBackend::Pump() {
+    std::vector<Failure> answering;
+    answering.swap(pending_);
+    BackendError error;
+    error.HttpCode = 0;
+    error.Error = "ServiceUnavailable";
+    error.ErrorMessage = "no backend service";
+    for (auto& failed : answering) {
+        if (failed) failed(error);
+    }
+}
+
+DeviceInfo NullDevice::Info() const {
+    return DeviceInfo{"headless-device", "Headless", "Linux"};
+}
+
+void NullDevice::Authenticate(std::function<void(bool)> done) {
+    if (done) done(false);
+}
+
+}  // namespace host

@@ -1,0 +1,26 @@
+#include "platform/headless/headless_host.hpp"
+
+#include "platform/common/sqlite_preferences.hpp"
+
+namespace platform {
+
+HeadlessHost::HeadlessHost(const std::filesystem::path& prefsFolder, std::FILE* echoLog) : Log(echoLog) {
+    if (prefsFolder.empty()) prefs_ = std::make_unique<host::MemoryPreferences>();
+    else prefs_ = std::make_unique<SqlitePreferences>(prefsFolder / kPrefsFile, &Log);
+}
+
+HeadlessHost::~HeadlessHost() = default;
+
+host::Services HeadlessHost::Services() {
+    host::Services s;
+    s.Log = &Log;
+    s.Input = &Input;
+    s.Audio = &Audio;
+    s.Prefs = prefs_.get();
+    s.Clock = &Clock;
+    s.Device = &Device;
+    s.App = &App;
+    return host::WithNullServices(s);
+}
+
+}  // namespace platform

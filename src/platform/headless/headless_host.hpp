@@ -1,0 +1,44 @@
+#pragma once
+
+#include <cstdio>
+#include <filesystem>
+#include <memory>
+
+#include "host/null_services.hpp"
+#include "host/services.hpp"
+#include "platform/headless/fixed_clock.hpp"
+#include "platform/headless/headless_app.hpp"
+#include "platform/headless/headless_device.hpp"
+#include "platform/headless/recording_audio.hpp"
+#include "platform/headless/recording_log_sink.hpp"
+#include "platform/headless/scripted_input.hpp"
+
+namespace platform {
+
+// Every service of the headless host in one place: deterministic, recorded, scriptable. Preferences are a
+// real SQLite file when a folder is given, otherwise kept in memory.
+class HeadlessHost {
+public:
+    explicit HeadlessHost(const std::filesystem::path& prefsFolder = {}, std::FILE* echoLog = nullptr);
+    HeadlessHost(const HeadlessHost&) = delete;
+    HeadlessHost& operator=(const HeadlessHost&) = delete;
+    ~HeadlessHost();
+
+    host::Services Services();
+
+    RecordingLogSink Log;
+    ScriptedInput Input;
+    RecordingAudio Audio;
+    FixedClock Clock;
+    HeadlessDevice Device;
+    HeadlessApp App;
+    host::Preferences& Prefs() { return *prefs_; }
+
+    // The file of the preferences store, or empty when in memory.
+    static constexpr const char* kPrefsFile = "preferences.db";
+
+private:
+    std::unique_ptr<host::Preferences> prefs_;
+};
+
+}  // namespace platform

@@ -1,0 +1,120 @@
+#include "engine/components/button.hpp"
+
+#include <gtest/gtest.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "engine/engine.hpp"
+#include "platform/headless/recording_log_sink.hpp"
+
+namespace {
+
+// Records the calls it gets, in order: Bump as -1, Add(n) as n.
+class Receiver final : public engine::Behaviour {
+    ENGINE_BEHAVIOUR(Receiver)
+public:
+    static void Describe(engine::ClassBuilder<Receiver>& c) {
+        c.Operation("Bump", &Receiver::Bump).Operation("Add", &Receiver::Add);
+    }
+    void Bump() { Calls.push_back(-1); }
+    void Add(int n) { Calls.push_back(n); }
+    std::vector<int> Calls;
+};
+
+// Has an operation of its own only.
+class Bystander final : public engine::Behaviour {
+    ENGINE_BEHAVIOUR(Bystander)
+public:
+    static void Describe(engine::ClassBuilder<Bystander>& c) { c.Operation("Wave", &Bystander::Wave); }
+    void Wave() { ++Waves; }
+    int Waves = 0;
+};
+
+class ButtonTest : public ::testing::Test {
+protected:
+    std::size_t Errors(std::string_view text = {}) const { return log_.Count(host::LogLevel::Error, text); }
+
+    platform::RecordingLogSink log_;
+    engine::Engine engine_{host::WithNullServices({.Log = &log_}), engine::EngineConfig{}};
+    engine::Object& canvas_ = engine_.CreateObject("Canvas");
+    engine::Object& panel_ = engine_.CreateObject("PausePanel", &canvas_);
+    engine::Button& button_ = *engine_.CreateObject("Resume", &panel_).AddComponent<engine::Button>();
+    engine::Object& target_ = engine_.CreateObject("GameManager");
+    Bystander& bystander_ = *target_.AddComponent<Bystander>();
+    Receiver& receiver_ = *target_.AddComponent<Receiver>();
+};
+
+TEST_F(ButtonTest, ClickRunsEachBindingInOrderWithItsArgument) {
+    button_.OnClick = {{&target_, "Add", 5}, {&target_, "Bump", std::nullopt}, {&target_, "Add", 0}};
+    EXPECT_TRUE(button_.Click());
+    EXPECT_EQ(receiver_.Calls, (std::vector<int>{5, -1, 0}));
+    EXPECT_EQ(Errors(), 0u);
+}
+
+TEST_F(ButtonTest, CallsTheFirstBehaviourOfTheTargetThatHasTheOperation) {
+    Receiver& second = *target_.AddComponent<Receiver>();
+    button_.OnClick = {{&target_, "Bump", std::nullopt}, {&target_, "Wave", std::nullopt}};
+    button_.Click();
+    EXPECT_EQ(receiver_.Calls, (std::vector<int>{-1}));  // the bystander before it lacks Bump
+    EXPECT_TRUE(second.Calls.empty());
+    EXPECT_EQ(bystander_.Waves, 1);
+}
+
+TEST_F(ButtonTest, BadBindingIsLoggedWithTheControlAndTheNextOneStillRuns) {
+    engine::Object& gone = engine_.CreateObject("Gone");
+    engine::Ref<engine::Object> goneRef = &gone;
+    engine_.Destroy(gone);
+    engine_.Tick(0.1);
+    ASSERT_FALSE(goneRef);
+
+    struct Case {
+        const char* Name;
+        engine::ButtonBinding Bad;
+        const char* Mentions;  // besides the control's path
+    };
+    const Case cases[] = {
+        {"missing target", {goneRef, "Bump", std::nullopt}, "Bump"},
+        {"no such target", {nullptr, "Bump", std::nullopt}, "Bump"},
+        {"unknown operation", {&target_, "Explode", std::nullopt}, "Explode"},
+        {"int operation without its argument", {&target_, "Add", std::nullopt}, "Add"},
+        {"argument to an operation without one", {&target_, "Bump", 3}, "Bump"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        log_.Clear();
+        receiver_.Calls.clear();
+        button_.OnClick = {c.Bad, {&target_, "Add", 7}};
+        EXPECT_TRUE(button_.Click());
+        EXPECT_EQ(receiver_.Calls, (std::vector<int>{7}));  // nothing from the bad one, the good one ran
+        ASSERT_EQ(Errors(), 1u);
+        EXPECT_EQ(Errors("Canvas/PausePanel/Resume"), 1u);
+        EXPECT_EQ(Errors(c.Mentions), 1u);
+    }
+}
+
+TEST_F(ButtonTest, ClickIsIgnoredUnlessInteractableActiveAndEnabled) {
+    button_.OnClick = {{&target_, "Bump", std::nullopt}};
+    struct Case {
+        const char* Name;
+        bool Interactable, Enabled, PanelActive, Clicks;
+    };
+    const Case cases[] = {
+        {"ready", true, true, true, true},
+        {"not interactable", false, true, true, false},
+        {"disabled", true, false, true, false},
+        {"under an inactive panel", true, true, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        receiver_.Calls.clear();
+        button_.Interactable = c.Interactable;
+        button_.SetEnabled(c.Enabled);
+        panel_.SetActive(c.PanelActive);
+        EXPECT_EQ(button_.Click(), c.Clicks);
+        EXPECT_EQ(receiver_.Calls.size(), c.Clicks ? 1u : 0u);
+    }
+}
+
+}  // namespace

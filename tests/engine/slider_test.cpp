@@ -1,0 +1,57 @@
+#include "engine/components/slider.hpp"
+
+#include <gtest/gtest.h>
+
+#include <vector>
+
+#include "engine/engine.hpp"
+#include "platform/headless/recording_log_sink.hpp"
+
+namespace {
+
+class VolumeListener final : public engine::Behaviour {
+    ENGINE_BEHAVIOUR(VolumeListener)
+public:
+    static void Describe(engine::ClassBuilder<VolumeListener>& c) {
+        c.Operation("Changed", &VolumeListener::Changed);
+    }
+    void Changed() { ++Changes; }
+    int Changes = 0;
+};
+
+class SliderTest : public ::testing::Test {
+protected:
+    SliderTest() {
+        slider_.MinValue = -1;
+        slider_.MaxValue = 3;
+        slider_.OnValueChanged = {{&listener_.Owner(), "Changed", std::nullopt}};
+    }
+    platform::RecordingLogSink log_;
+    engine::Engine engine_{host::WithNullServices({.Log = &log_}), engine::EngineConfig{}};
+    engine::Slider& slider_ = *engine_.CreateObject("MusicSlider").AddComponent<engine::Slider>();
+    VolumeListener& listener_ = *engine_.CreateObject("Settings").AddComponent<VolumeListener>();
+};
+
+TEST_F(SliderTest, SetValueClampsAndNotifiesOnlyOnAChange) {
+    struct Case {
+        float Set, Stored;
+        int Changes;  // so far
+    };
+    const Case cases[] = {{2, 2, 1}, {2, 2, 1}, {10, 3, 2}, {3, 3, 2}, {-5, -1, 3}, {-1, -1, 3}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Set);
+        slider_.SetValue(c.Set);
+        EXPECT_EQ(slider_.Value(), c.Stored);
+        EXPECT_EQ(listener_.Changes, c.Changes);
+    }
+}
+
+TEST_F(SliderTest, SetValueWithoutNotifyClampsSilently) {
+    slider_.SetValueWithoutNotify(7);
+    EXPECT_EQ(slider_.Value(), 3.0f);
+    slider_.SetValueWithoutNotify(-7);
+    EXPECT_EQ(slider_.Value(), -1.0f);
+    EXPECT_EQ(listener_.Changes, 0);
+}
+
+}  // namespace

@@ -1,0 +1,90 @@
+#include "platform/headless/scripted_input.hpp"
+
+#include <gtest/gtest.h>
+
+namespace {
+
+using host::KeyCode;
+using platform::ScriptedInput;
+
+TEST(ScriptedInput, KeyDownLastsExactlyTheFirstFrameAfterPress) {
+    ScriptedInput input;
+    input.BeginFrame();
+    EXPECT_FALSE(input.GetKeyDown(KeyCode::Space));
+    EXPECT_FALSE(input.GetKey(KeyCode::Space));
+
+    input.Press(KeyCode::Space);
+    input.BeginFrame();
+    EXPECT_TRUE(input.GetKeyDown(KeyCode::Space));
+    EXPECT_TRUE(input.GetKey(KeyCode::Space));
+
+    input.BeginFrame();
+    EXPECT_FALSE(input.GetKeyDown(KeyCode::Space));
+    EXPECT_TRUE(input.GetKey(KeyCode::Space));
+
+    input.Release(KeyCode::Space);
+    input.BeginFrame();
+    EXPECT_FALSE(input.GetKeyDown(KeyCode::Space));
+    EXPECT_FALSE(input.GetKey(KeyCode::Space));
+}
+
+TEST(ScriptedInput, KeysAreIndependent) {
+    ScriptedInput input;
+    input.Press(KeyCode::E);
+    input.BeginFrame();
+    input.Press(KeyCode::Escape);
+    input.BeginFrame();
+    EXPECT_FALSE(input.GetKeyDown(KeyCode::E));
+    EXPECT_TRUE(input.GetKey(KeyCode::E));
+    EXPECT_TRUE(input.GetKeyDown(KeyCode::Escape));
+    EXPECT_FALSE(input.GetKey(KeyCode::N));
+    EXPECT_FALSE(input.GetKeyDown(KeyCode::N));
+}
+
+TEST(ScriptedInput, ATapBetweenTwoFramesStillReadsAsDown) {
+    ScriptedInput input;
+    input.Press(KeyCode::F);
+    input.Release(KeyCode::F);
+    input.BeginFrame();
+    EXPECT_TRUE(input.GetKeyDown(KeyCode::F));
+    EXPECT_FALSE(input.GetKey(KeyCode::F));
+    input.BeginFrame();
+    EXPECT_FALSE(input.GetKeyDown(KeyCode::F));
+}
+
+TEST(ScriptedInput, PressingAHeldKeyAgainIsANewPress) {
+    ScriptedInput input;
+    input.Press(KeyCode::B);
+    input.BeginFrame();
+    input.BeginFrame();
+    EXPECT_FALSE(input.GetKeyDown(KeyCode::B));
+    input.Press(KeyCode::B);
+    input.BeginFrame();
+    EXPECT_TRUE(input.GetKeyDown(KeyCode::B));
+    input.BeginFrame();
+    EXPECT_FALSE(input.GetKeyDown(KeyCode::B));
+}
+
+TEST(ScriptedInput, AxesHoldTheirValueAndUnknownOnesReadZero) {
+    ScriptedInput input;
+    EXPECT_EQ(input.GetAxis("Horizontal"), 0.0f);
+    input.SetAxis("Horizontal", -0.5f);
+    input.SetAxis("Mouse X", 3.0f);
+    input.BeginFrame();
+    input.BeginFrame();
+    EXPECT_EQ(input.GetAxis("Horizontal"), -0.5f);
+    EXPECT_EQ(input.GetAxis("Mouse X"), 3.0f);
+    EXPECT_EQ(input.GetAxis("Vertical"), 0.0f);
+    input.SetAxis("Horizontal", 0.25f);
+    EXPECT_EQ(input.GetAxis("Horizontal"), 0.25f);
+}
+
+TEST(ScriptedInput, TheCountSentinelIsNoKey) {
+    ScriptedInput input;
+    input.Press(KeyCode::Count);
+    input.BeginFrame();
+    EXPECT_FALSE(input.GetKey(KeyCode::Count));
+    EXPECT_FALSE(input.GetKeyDown(KeyCode::Count));
+}
+
+}  // namespace

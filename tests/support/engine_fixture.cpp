@@ -1,0 +1,68 @@
+#include "support/engine_fixture.hpp"
+
+#include <atomic>
+#include <cmath>
+#include <fstream>
+
+#include <unistd.h>
+
+#include "audio/audio_clips_source.hpp"
+#include "audio/sound_manager.hpp"
+#include "game/register_game.hpp"
+#include "gameplay/gameplay_handler.hpp"
+#include "level_ui/ui_manager.hpp"
+#include "ads/monetization_manager.hpp"
+#include "state/game_manager.hpp"
+
+namespace testing_support {
+
+namespace {
+std::atomic<int> counter{0};
+}
+
+TempContent::TempContent() {
+    dir_ = std::filesystem::temp_directory_path() /
+           ("game-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
+    std::filesystem::create_directories(dir_);
+}
+
+TempContent::~TempContent() {
+    std::error_code ignored;
+    std::filesystem::remove_all(dir_, ignored);
+}
+
+void TempContent::Write(const std::string& relativePath, const std::string& text) const {
+    const auto file = dir_ / relativePath;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file, std::ios::binary) << text;
+}
+
+void TempContent::CopyFromGame(const std::string& relativePath) const {
+    const auto to = dir_ / relativePath;
+    std::filesystem::create_directories(to.parent_path());
+    std::filesystem::copy_file(std::filesystem::path(GAME_CONTENT_DIR) / relativePath, to,
+                               std::filesystem::copy_options::overwrite_existing);
+}
+
+EngineFixture::EngineFixture(std::filesystem::path contentDir)
+    : engine(host.Services(), engine::EngineConfig{.ContentDir = std::move(contentDir)}) {}
+
+EngineFixture::~EngineFixture() = default;
+
+void EngineFixture::Run(double seconds, double step) {
+    const long frames = std::lround(seconds / step);
+    for (long i = 0; i < frames; ++i) engine.Tick(step);
+}
+
+GameFixture::GameFixture() : GameFixture(GAME_CONTENT_DIR) {}
+
+GameFixture::GameFixture(std::filesystem::path contentDir) : EngineFixture(std::move(contentDir)) {
+    ResetGameStatics();
+    game::RegisterGame(engine.Classes());
+}
+
+void ResetGameStatics() {
+    game::SoundManager::ResetForTests();
+}
+
+}  // namespace testing_support
