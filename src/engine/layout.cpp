@@ -128,16 +128,16 @@ Object* LayoutBuilder::BuildObject(const Json& entry, Object* parent, std::vecto
         if (parent) o->SetParent(parent, false);
     }
 
-    const std::set<std::string> known = {"name", "tag", "layer", "active", "position", "rotation", "scale",
-                                         "rect", "components", "children", "prefab"};
-    for (const auto& [key, value] : entry.items()) {
-        if (!known.count(key)) Error(o->Path(), "unknown key \"" + key + "\"");
-    }
     if (entry.contains("name")) {
         if (entry["name"].is_string()) o->Name = entry["name"].get<std::string>();
         else Error(o->Path(), "\"name\" must be a string");
     }
     const std::string path = o->Path();
+    static const std::set<std::string> known = {"name", "tag", "layer", "active", "position", "rotation",
+                                                "scale", "rect", "components", "children", "prefab"};
+    for (const auto& [key, value] : entry.items()) {
+        if (!known.count(key)) Error(path, "unknown key \"" + key + "\"");
+    }
     if (entry.contains("tag")) {
         if (entry["tag"].is_string()) o->Tag = entry["tag"].get<std::string>();
         else Error(path, "\"tag\" must be a string");

@@ -46,6 +46,15 @@ protected:
     engine::Engine engine;
 };
 
+// An engine reading a content folder of the test's own, written by the test.
+struct ContentHolder {
+    TempContent content;
+};
+class ContentFixture : protected ContentHolder, public EngineFixture {
+protected:
+    ContentFixture() : EngineFixture(content.Dir()) {}
+};
+
 // Same, reading the game's real content folder and with the game's classes registered.
 class GameFixture : public EngineFixture {
 protected:
