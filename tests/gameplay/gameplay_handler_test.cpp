@@ -1,0 +1,203 @@
+#include "gameplay/gameplay_handler.hpp"
+
+#include <gtest/gtest.h>
+
+#include "engine/components/camera.hpp"
+#include "engine/components/canvas.hpp"
+#include "engine/engine.hpp"
+#include "gameplay/player_manager.hpp"
+#include "state/game_manager.hpp"
+#include "support/engine_fixture.hpp"
+
+namespace {
+
+// The gameplay test scene of the game's content: a slide of 0.5 s, a cinematic of 6 s, four hearts.
+class GameplayHandlerTest : public testing_support::GameFixture {
+protected:
+    void SetUp() override {
+        ASSERT_TRUE(engine.LoadSceneNow("Gameplay"));
+        handler = game::GameplayHandler::instance.Get();
+        ASSERT_NE(handler, nullptr);
+    }
+    engine::Object* At(const char* path) { return engine.Find(path, true); }
+    bool Shown(const char* path) { return At(path)->ActiveInHierarchy(); }
+    bool ControlsOn() { return At("PlayerControls")->GetComponent<engine::Canvas>()->Enabled(); }
+    float LeftX() { return At("Canvas/TransPanel/Left")->LocalPosition().x; }
+    void Skip() { ASSERT_TRUE(engine.ClickButton("Canvas/CinematicPanel/Skip")); }
+    // Runs up to the end of the opening slide: 0.5 s of tweening that starts on the second frame.
+    void Open() { Run(0.625); }
+
+    game::GameplayHandler* handler = nullptr;
+};
+
+TEST_F(GameplayHandlerTest, LevelStartOpensThePanelThenShowsTheLevelAndHero) {
+    Frame();
+    EXPECT_EQ(engine.GetTime().TimeScale, 1);
+    EXPECT_EQ(host.Audio.Played("sounds/gameplay_music.wav"), 1u);
+    EXPECT_TRUE(Shown("Canvas/TransPanel"));
+    EXPECT_EQ(handler->PlayerLifes, 3);
+    Run(0.375);
+    EXPECT_TRUE(Shown("Canvas/TransPanel")) << "just before the left half arrives";
+    EXPECT_FALSE(Shown("Heroes/Zemko"));
+    Frame();
+    EXPECT_FLOAT_EQ(LeftX(), -1700);
+    EXPECT_FLOAT_EQ(At("Canvas/TransPanel/Right")->LocalPosition().x, 1700);
+    EXPECT_FALSE(Shown("Canvas/TransPanel"));
+    EXPECT_TRUE(Shown("Levels/Level0/Cinematic"));
+    EXPECT_TRUE(Shown("Levels/Level0"));
+    EXPECT_TRUE(Shown("Heroes/Zemko"));
+    EXPECT_FALSE(Shown("Heroes/Mira"));
+    EXPECT_TRUE(Shown("FinishMarker"));
+    EXPECT_NEAR(At("FinishMarker")->Position().x, 40, 1e-4);
+    // Four hearts for three lives: three shown.
+    EXPECT_TRUE(Shown("Canvas/Hud/Heart2"));
+    EXPECT_FALSE(Shown("Canvas/Hud/Heart3"));
+    EXPECT_FALSE(ControlsOn());
+    EXPECT_FALSE(Shown("MainCamera"));
+}
+
+TEST_F(GameplayHandlerTest, SkipSlidesThePanelInThenCountsDownOneSecondToPlay) {
+    Open();
+    Run(1.0);
+    Skip();
+    Run(0.375);
+    EXPECT_TRUE(Shown("Canvas/TransPanel"));
+    EXPECT_TRUE(Shown("Levels/Level0/Cinematic")) << "the slide is still running";
+    Frame();
+    EXPECT_FLOAT_EQ(LeftX(), -655);
+    EXPECT_FALSE(Shown("Canvas/TransPanel"));
+    EXPECT_FALSE(Shown("Levels/Level0/Cinematic"));
+    EXPECT_FALSE(Shown("Canvas/CinematicPanel"));
+    EXPECT_TRUE(handler->Isskipped);
+    Run(0.875);
+    EXPECT_FALSE(ControlsOn()) << "the count-down lasts one second";
+    EXPECT_FALSE(Shown("GameTimer"));
+    Frame();
+    EXPECT_TRUE(ControlsOn());
+    EXPECT_TRUE(Shown("MainCamera"));
+    EXPECT_TRUE(Shown("Levels/Level0/CamRig"));
+    EXPECT_TRUE(Shown("GameTimer"));
+    auto* vcam = At("Levels/Level0/CamRig/VirtualCam")->GetComponent<engine::VirtualCamera>();
+    EXPECT_EQ(vcam->Follow.Get(), At("Heroes/Zemko"));
+    EXPECT_EQ(vcam->LookAt.Get(), At("Heroes/Zemko"));
+    EXPECT_EQ(At("MainCamera")->GetComponent<engine::FreeLook>()->Follow.Get(), At("Heroes/Zemko"));
+
+    // The cinematic's own end, later, changes nothing.
+    Run(6.0);
+    EXPECT_FALSE(Shown("Canvas/TransPanel"));
+    EXPECT_FLOAT_EQ(LeftX(), -655);
+}
+
+TEST_F(GameplayHandlerTest, TheCinematicsOwnEndClosesItOnce) {
+    Open();
+    Run(5.875);
+    EXPECT_FALSE(Shown("Canvas/TransPanel"));
+    Frame();  // 6 s after the opening slide ended
+    EXPECT_TRUE(Shown("Canvas/TransPanel"));
+    Run(0.625 + 1.0);
+    EXPECT_TRUE(ControlsOn());
+    At("GameTimer")->SetActive(false);
+    Run(3.0);
+    EXPECT_FALSE(Shown("GameTimer")) << "no second count-down";
+}
+
+TEST_F(GameplayHandlerTest, ASkipDuringTheClosingSlideRunsTheSetUpTwice) {
+    Open();
+    Run(6.25);  // the cinematic's end started the closing slide two frames ago
+    ASSERT_TRUE(Shown("Canvas/TransPanel"));
+    Skip();
+    Run(1.25);  // the first slide and its count-down are over; the second slide ended two frames later
+    ASSERT_TRUE(Shown("GameTimer"));
+    At("GameTimer")->SetActive(false);
+    Run(0.25);
+    EXPECT_TRUE(Shown("GameTimer")) << "the second slide's end started another count-down";
+}
+
+TEST_F(GameplayHandlerTest, RespawnGoesToTheStartOrTheFirstSecondaryPoint) {
+    Open();
+    engine::Object* hero = At("Heroes/Zemko");
+    auto* body = hero->GetComponent<game::PlayerManager>();
+    struct Case {
+        int Checkpoints;
+        float X;
+    };
+    for (const Case c : {Case{0, 0}, Case{1, 20}, Case{3, 20}}) {
+        SCOPED_TRACE(c.Checkpoints);
+        hero->SetActive(false);
+        hero->SetPosition({-5, 0, 0});
+        body->isDead = true;
+        handler->CheckPointCounter = c.Checkpoints;
+        handler->ReSpawnPlayer();
+        EXPECT_TRUE(hero->ActiveInHierarchy());
+        EXPECT_NEAR(hero->Position().x, c.X, 1e-4);
+        EXPECT_FALSE(body->isDead);
+        EXPECT_TRUE(ControlsOn());
+    }
+    EXPECT_NEAR(hero->EulerAngles().y, 90, 1e-3) << "the secondary point's rotation";
+}
+
+TEST_F(GameplayHandlerTest, RespawnWithNoLivesLeftChangesNothing) {
+    Open();
+    engine::Object* hero = At("Heroes/Zemko");
+    hero->SetActive(false);
+    handler->PlayerLifes = 0;
+    handler->ReSpawnPlayer();
+    EXPECT_FALSE(hero->ActiveInHierarchy());
+    EXPECT_FALSE(ControlsOn());
+}
+
+TEST_F(GameplayHandlerTest, DelayedRespawnComesFiveScaledSecondsLaterAndWaitsWhilePaused) {
+    Open();
+    engine::Object* hero = At("Heroes/Zemko");
+    hero->SetActive(false);
+    handler->PlayerLifes = 2;
+    handler->DelayRespawn();
+    engine.SetTimeScale(0);
+    Run(10.0);
+    EXPECT_FALSE(hero->ActiveInHierarchy());
+    engine.SetTimeScale(1);
+    Run(4.875);
+    EXPECT_FALSE(hero->ActiveInHierarchy());
+    EXPECT_TRUE(Shown("Canvas/Hud/Heart2")) << "hearts unchanged until the respawn";
+    Frame();
+    EXPECT_TRUE(hero->ActiveInHierarchy());
+    EXPECT_FALSE(Shown("Canvas/Hud/Heart2"));
+    EXPECT_TRUE(Shown("Canvas/Hud/Heart1"));
+}
+
+TEST_F(GameplayHandlerTest, SwitchCamTogglesAndPlacesTheSecondCameraAtTheHero) {
+    Open();
+    engine::Object* hero = At("Heroes/Zemko");
+    for (float x : {3.0f, 8.0f}) {
+        hero->SetPosition({x, 0, 1});
+        handler->SwitchCam();
+        EXPECT_EQ(handler->CurrentCam, 1);
+        EXPECT_TRUE(Shown("SecondCamera"));
+        EXPECT_FALSE(Shown("MainCamera"));
+        EXPECT_NEAR(At("SecondCamera")->Position().x, x, 1e-4);
+        handler->SwitchCam();
+        EXPECT_EQ(handler->CurrentCam, 0);
+        EXPECT_TRUE(Shown("MainCamera"));
+        EXPECT_FALSE(Shown("SecondCamera"));
+    }
+}
+
+TEST_F(GameplayHandlerTest, SetSettingAppliesTheQualityOfTheRecordAtTheMoment) {
+    auto data = game::GameManager::instance->GData;
+    data->QualityLevel = 0;
+    handler->SetSetting();
+    EXPECT_EQ(engine.QualityLevel(), 0);
+    data->QualityLevel = 1;
+    handler->SetSetting();
+    EXPECT_EQ(engine.QualityLevel(), 1);
+}
+
+TEST_F(GameplayHandlerTest, RunningCoinsStartFromTheBalance) {
+    game::GameManager::instance->GData->TotalCoins = 250;
+    Open();
+    EXPECT_EQ(handler->coinsAmount, 250);
+    EXPECT_EQ(handler->CheckPointCounter, 0);
+    EXPECT_EQ(handler->StarsLength, 3);
+}
+
+}  // namespace
