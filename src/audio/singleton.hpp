@@ -28,7 +28,8 @@ public:
             return nullptr;
         }
         // Everything runs on the main loop today; the lock keeps find-or-create whole if that ever changes.
-        std::lock_guard<std::mutex> guard(_lock);
+        // Re-entrant, like a monitor: T's Awake may itself ask for Instance.
+        std::lock_guard<std::recursive_mutex> guard(_lock);
         if (T* alive = _instance.Get()) return alive;
 
         _instance = engine.FindObjectOfType<T>();
@@ -57,7 +58,7 @@ public:
 
     // Tests run many engines in one process; each starts from a clean slate.
     static void ResetForTests() {
-        std::lock_guard<std::mutex> guard(_lock);
+        std::lock_guard<std::recursive_mutex> guard(_lock);
         _instance.Reset();
         applicationIsQuitting = false;
     }
@@ -69,7 +70,7 @@ protected:
 
 private:
     static inline engine::Ref<T> _instance;
-    static inline std::mutex _lock;
+    static inline std::recursive_mutex _lock;
     static inline bool applicationIsQuitting = false;
 };
 

@@ -24,8 +24,11 @@ std::string_view BoolText(bool value) {
     return value ? "True" : "False";
 }
 
-// The stored switch is written as "True"/"False"; any casing reads back, anything else is no answer.
+// The stored switch is written as "True"/"False"; any casing and surrounding blanks read back, anything
+// else is no answer.
 std::optional<bool> ParseBool(std::string_view text) {
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.front()))) text.remove_prefix(1);
+    while (!text.empty() && std::isspace(static_cast<unsigned char>(text.back()))) text.remove_suffix(1);
     if (EqualsIgnoringCase(text, "true")) return true;
     if (EqualsIgnoringCase(text, "false")) return false;
     return std::nullopt;
