@@ -211,7 +211,10 @@ struct FieldCodec<std::vector<M>> {
         }
         out.assign(v.size(), M{});
         for (std::size_t i = 0; i < v.size(); ++i) {
-            c.PushField("[" + std::to_string(i) + "]");
+            std::string index = std::to_string(i);  // built in place: GCC 12 -O3 misreads "[" + ... as overlap
+            index.insert(index.begin(), '[');
+            index.push_back(']');
+            c.PushField(index);
             FieldCodec<M>::Load(out[i], v[i], c);
             c.PopField();
         }

@@ -177,19 +177,21 @@ std::vector<Object*> Scene::Roots() const {
 
 void Scene::Adopt(std::unique_ptr<Object> object) {
     object->scene_ = this;
+    object->sceneSlot_ = objects_.size();
     objects_.push_back(std::move(object));
 }
 
 std::unique_ptr<Object> Scene::Release(Object& object) {
-    for (auto it = objects_.begin(); it != objects_.end(); ++it) {
-        if (it->get() == &object) {
-            std::unique_ptr<Object> out = std::move(*it);
-            objects_.erase(it);
-            out->scene_ = nullptr;
-            return out;
-        }
+    const std::size_t slot = object.sceneSlot_;
+    if (object.scene_ != this || slot >= objects_.size() || objects_[slot].get() != &object) return nullptr;
+    std::unique_ptr<Object> out = std::move(objects_[slot]);
+    if (slot + 1 != objects_.size()) {  // the last object takes the freed place
+        objects_[slot] = std::move(objects_.back());
+        objects_[slot]->sceneSlot_ = slot;
     }
-    return nullptr;
+    objects_.pop_back();
+    out->scene_ = nullptr;
+    return out;
 }
 
 }  // namespace engine

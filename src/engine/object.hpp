@@ -140,6 +140,7 @@ private:
 
     Engine* engine_;
     Scene* scene_ = nullptr;
+    std::size_t sceneSlot_ = 0;  // index in its scene's list, for removal in constant time
     Object* parent_ = nullptr;
     std::vector<Object*> children_;
     std::vector<std::unique_ptr<Behaviour>> behaviours_;

@@ -8,12 +8,14 @@
 namespace engine {
 namespace {
 
-// Free lists of coroutine frames by size class (64 bytes to 4 KiB). Frames are only ever created and
-// destroyed on the main loop. Under AddressSanitizer frames go straight to the heap so that it can see them.
+// Free lists of coroutine frames by size, in 16-byte steps up to 4 KiB: a frame takes no more memory than
+// it needs, so routines walked one after another stream as little memory as plain frames would. Frames are
+// only ever created and destroyed on the main loop. Under AddressSanitizer frames go straight to the heap so
+// that it can see them.
 class FramePool {
 public:
-    static constexpr std::size_t kClasses = 7;
-    static constexpr std::size_t kMinSize = 64;
+    static constexpr std::size_t kGranule = 16;
+    static constexpr std::size_t kClasses = 256;
 
     void* Allocate(std::size_t size) {
 #if defined(__SANITIZE_ADDRESS__)
@@ -25,7 +27,7 @@ public:
             free_[c] = n->Next;
             return n;
         }
-        return ::operator new(kMinSize << c);
+        return ::operator new((c + 1) * kGranule);
 #endif
     }
 
@@ -49,11 +51,7 @@ private:
     struct Node {
         Node* Next;
     };
-    static std::size_t ClassOf(std::size_t size) {
-        std::size_t c = 0;
-        while ((kMinSize << c) < size) ++c;
-        return c;
-    }
+    static std::size_t ClassOf(std::size_t size) { return size == 0 ? 0 : (size - 1) / kGranule; }
     Node* free_[kClasses] = {};
 };
 
@@ -131,7 +129,17 @@ RoutineId RoutineScheduler::Start(Behaviour& owner, Routine routine) {
 
 void RoutineScheduler::Step() {
     const std::size_t n = suspended_.size();  // routines started during the walk wait for the next frame
+    // Frames lie wherever their routines were started, so the walk waits on memory more than it works.
+    // Fetching the frames a few routines ahead (the wait's fields and the resumed body's first locals)
+    // overlaps those misses.
+    constexpr std::size_t kAhead = 8;
     for (std::size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) {
+            if (const Promise* ahead = suspended_[i + kAhead]) {
+                __builtin_prefetch(ahead);
+                __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 64);
+            }
+        }
         Promise* p = suspended_[i];
         if (!p || p->AfterFrame >= time_.FrameCount) continue;
         bool ready = false;

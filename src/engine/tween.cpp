@@ -11,8 +11,8 @@ namespace engine {
 
 // Hot fields first; the completion action lives in actions_, by slot.
 struct TweenManager::Tween {
-    Vec4 From{0};  // the current leg's start
-    Vec4 To{0};    // the current leg's end
+    Vec4 From{0};        // the current leg's start
+    Vec4 To{0};          // the current leg's end
     Ref<Object> Target;  // the object moved, or the image's object for fill tweens
     Ref<Image> Picture;  // fill tweens only
     float Seconds = 0;
@@ -32,6 +32,24 @@ struct TweenManager::Tween {
 
 namespace {
 
+// Sine and cosine within a couple of float ulps, inline: a rotation step needs three pairs, and the
+// library calls were most of its cost. The quarter turns are taken off in double, so that angles wound
+// up by incremental loops keep their precision.
+inline void SinCos(float radians, float& s, float& c) {
+    const double x = radians;
+    const double turns = x * (2 / std::numbers::pi);
+    const auto k = static_cast<long long>(turns + (turns >= 0 ? 0.5 : -0.5));
+    const auto r = static_cast<float>(x - static_cast<double>(k) * (std::numbers::pi / 2));
+    const float z = r * r;
+    const float sr = r + r * z * (-1.6666654611e-1f + z * (8.3321608736e-3f + z * -1.9515295891e-4f));
+    const float cr =
+        1 - 0.5f * z +
+        z * z * (4.166664568298827e-2f + z * (-1.388731625493765e-3f + z * 2.443315711809948e-5f));
+    const auto quadrant = static_cast<int>(k & 3);
+    s = quadrant == 0 ? sr : quadrant == 1 ? cr : quadrant == 2 ? -sr : -cr;
+    c = quadrant == 0 ? cr : quadrant == 1 ? -sr : quadrant == 2 ? -cr : sr;
+}
+
 inline float EaseAt(Ease ease, float t) {
     switch (ease) {
         case Ease::Linear:
@@ -45,7 +63,9 @@ inline float EaseAt(Ease ease, float t) {
         case Ease::OutFlash: {
             // Eases out while blinking: twice a leg the value touches the end and falls back.
             const float r = 1 - t;
-            return 1 - r * r * std::abs(std::cos(2 * std::numbers::pi_v<float> * t));
+            float s, c;
+            SinCos(2 * std::numbers::pi_v<float> * t, s, c);
+            return 1 - r * r * std::abs(c);
         }
     }
     return t;
@@ -54,6 +74,18 @@ inline float EaseAt(Ease ease, float t) {
 inline Vec4 Mix(const Vec4& from, const Vec4& to, float e) {
     // This form gives exactly `to` at 1 and exactly `from` at 0.
     return from * (1 - e) + to * e;
+}
+
+// FromEuler multiplied out (y * x * z of half-angle turns): the same rotation without the products and
+// the normalising.
+inline Quat EulerToQuat(const Vec4& degrees) {
+    constexpr float kHalfRadians = std::numbers::pi_v<float> / 360;
+    float sx, cx, sy, cy, sz, cz;
+    SinCos(degrees.x * kHalfRadians, sx, cx);
+    SinCos(degrees.y * kHalfRadians, sy, cy);
+    SinCos(degrees.z * kHalfRadians, sz, cz);
+    return Quat(cx * cy * cz + sx * sy * sz, sx * cy * cz + cx * sy * sz, cx * sy * cz - sx * cy * sz,
+                cx * cy * sz - sx * sy * cz);
 }
 
 inline void Apply(TweenProperty property, Object& target, Image* image, const Vec4& v) {
@@ -68,10 +100,10 @@ inline void Apply(TweenProperty property, Object& target, Image* image, const Ve
             break;
         }
         case TweenProperty::Rotation:
-            target.SetRotation(FromEuler(Vec3(v)));
+            target.SetRotation(EulerToQuat(v));
             break;
         case TweenProperty::LocalRotation:
-            target.SetLocalRotation(FromEuler(Vec3(v)));
+            target.SetLocalRotation(EulerToQuat(v));
             break;
         case TweenProperty::Scale:
             target.SetLocalScale(v.x);
@@ -90,7 +122,9 @@ Vec4 ShortTurnEnd(Vec3 from, Vec3 to) {
 
 }  // namespace
 
-float Evaluate(Ease ease, float t) { return EaseAt(ease, std::clamp(t, 0.0f, 1.0f)); }
+float Evaluate(Ease ease, float t) {
+    return EaseAt(ease, std::clamp(t, 0.0f, 1.0f));
+}
 
 // ---- handles -------------------------------------------------------------------------------------------
 
@@ -123,7 +157,9 @@ TweenHandle& TweenHandle::OnComplete(Callback action) {
     return *this;
 }
 
-bool TweenHandle::IsActive() const { return manager_ && manager_->Resolve(slot_, generation_); }
+bool TweenHandle::IsActive() const {
+    return manager_ && manager_->Resolve(slot_, generation_);
+}
 
 void TweenHandle::Kill() {
     if (manager_ && manager_->Resolve(slot_, generation_)) manager_->Free(slot_);
@@ -159,8 +195,8 @@ TweenHandle TweenManager::Rotate(Object& target, Vec3 eulerDegrees, float second
 
 TweenHandle TweenManager::LocalRotate(Object& target, Vec3 eulerDegrees, float seconds) {
     const Vec3 from = target.LocalEulerAngles();
-    return Make(target, nullptr, TweenProperty::LocalRotation, Vec4(from, 0), ShortTurnEnd(from, eulerDegrees),
-                seconds);
+    return Make(target, nullptr, TweenProperty::LocalRotation, Vec4(from, 0),
+                ShortTurnEnd(from, eulerDegrees), seconds);
 }
 
 TweenHandle TweenManager::Scale(Object& target, float to, float seconds) {

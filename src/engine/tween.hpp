@@ -29,10 +29,10 @@ struct EnumNames<LoopType> {
 template <>
 struct EnumNames<Ease> {
     static constexpr std::pair<Ease, const char*> Values[] = {{Ease::OutQuad, "OutQuad"},
-                                                             {Ease::Linear, "Linear"},
-                                                             {Ease::InQuad, "InQuad"},
-                                                             {Ease::InOutQuad, "InOutQuad"},
-                                                             {Ease::OutFlash, "OutFlash"}};
+                                                              {Ease::Linear, "Linear"},
+                                                              {Ease::InQuad, "InQuad"},
+                                                              {Ease::InOutQuad, "InOutQuad"},
+                                                              {Ease::OutFlash, "OutFlash"}};
 };
 
 class TweenManager;

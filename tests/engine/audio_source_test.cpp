@@ -7,23 +7,19 @@
 
 #include "engine/engine.hpp"
 #include "platform/headless/recording_audio.hpp"
+#include "support/engine_fixture.hpp"
 
 namespace {
 
 using Kind = platform::RecordingAudio::EntryKind;
-
-constexpr double kStep = 0.125;
 
 std::shared_ptr<engine::AudioClip> MakeClip(const char* name, float length) {
     return std::make_shared<engine::AudioClip>(
         engine::AudioClip{name, std::string("/content/sounds/") + name + ".wav", length});
 }
 
-class AudioSourceTest : public ::testing::Test {
+class AudioSourceTest : public testing_support::EngineFixture {
 protected:
-    void Run(double seconds) {
-        for (int i = 0; i < static_cast<int>(seconds / kStep + 0.5); ++i) engine_.Tick(kStep);
-    }
     std::size_t Count(Kind kind) const {
         const auto& e = audio_.Entries();
         return static_cast<std::size_t>(
@@ -41,9 +37,8 @@ protected:
         return s;
     }
 
-    platform::RecordingAudio audio_;
-    engine::Engine engine_{host::WithNullServices({.Audio = &audio_}), engine::EngineConfig{}};
-    engine::Object& player_ = engine_.CreateObject("Player");
+    platform::RecordingAudio& audio_ = host.Audio;
+    engine::Object& player_ = engine.CreateObject("Player");
     engine::AudioSource& source_ = *player_.AddComponent<engine::AudioSource>();
     std::shared_ptr<engine::AudioClip> coin_ = MakeClip("coin", 0.5f);
     std::shared_ptr<engine::AudioClip> jump_ = MakeClip("jump", 1.0f);
@@ -167,7 +162,7 @@ TEST_F(AudioSourceTest, DestroyingTheObjectStopsItsVoices) {
     source_.Clip = music_;
     source_.Loop = true;
     source_.Play();
-    engine_.Destroy(player_);
+    engine.Destroy(player_);
     Run(kStep);
     ASSERT_EQ(Count(Kind::Stop), 1u);
     EXPECT_EQ(audio_.Entries().back().Clip, "music");

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "engine/engine.hpp"
-#include "platform/headless/recording_log_sink.hpp"
+#include "support/engine_fixture.hpp"
 
 namespace {
 
@@ -32,16 +32,16 @@ public:
     int Waves = 0;
 };
 
-class ButtonTest : public ::testing::Test {
+class ButtonTest : public testing_support::EngineFixture {
 protected:
-    std::size_t Errors(std::string_view text = {}) const { return log_.Count(host::LogLevel::Error, text); }
+    std::size_t Errors(std::string_view text = {}) const {
+        return host.Log.Count(host::LogLevel::Error, text);
+    }
 
-    platform::RecordingLogSink log_;
-    engine::Engine engine_{host::WithNullServices({.Log = &log_}), engine::EngineConfig{}};
-    engine::Object& canvas_ = engine_.CreateObject("Canvas");
-    engine::Object& panel_ = engine_.CreateObject("PausePanel", &canvas_);
-    engine::Button& button_ = *engine_.CreateObject("Resume", &panel_).AddComponent<engine::Button>();
-    engine::Object& target_ = engine_.CreateObject("GameManager");
+    engine::Object& canvas_ = engine.CreateObject("Canvas");
+    engine::Object& panel_ = engine.CreateObject("PausePanel", &canvas_);
+    engine::Button& button_ = *engine.CreateObject("Resume", &panel_).AddComponent<engine::Button>();
+    engine::Object& target_ = engine.CreateObject("GameManager");
     Bystander& bystander_ = *target_.AddComponent<Bystander>();
     Receiver& receiver_ = *target_.AddComponent<Receiver>();
 };
@@ -63,10 +63,10 @@ TEST_F(ButtonTest, CallsTheFirstBehaviourOfTheTargetThatHasTheOperation) {
 }
 
 TEST_F(ButtonTest, BadBindingIsLoggedWithTheControlAndTheNextOneStillRuns) {
-    engine::Object& gone = engine_.CreateObject("Gone");
+    engine::Object& gone = engine.CreateObject("Gone");
     engine::Ref<engine::Object> goneRef = &gone;
-    engine_.Destroy(gone);
-    engine_.Tick(0.1);
+    engine.Destroy(gone);
+    engine.Tick(0.1);
     ASSERT_FALSE(goneRef);
 
     struct Case {
@@ -83,7 +83,7 @@ TEST_F(ButtonTest, BadBindingIsLoggedWithTheControlAndTheNextOneStillRuns) {
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
-        log_.Clear();
+        host.Log.Clear();
         receiver_.Calls.clear();
         button_.OnClick = {c.Bad, {&target_, "Add", 7}};
         EXPECT_TRUE(button_.Click());

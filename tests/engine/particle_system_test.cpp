@@ -3,21 +3,18 @@
 #include <gtest/gtest.h>
 
 #include "engine/engine.hpp"
+#include "support/engine_fixture.hpp"
 
 namespace {
 
-class ParticleSystemTest : public ::testing::Test {
+class ParticleSystemTest : public testing_support::EngineFixture {
 protected:
     // Made asleep, so the test sets it up before OnEnable.
     engine::ParticleSystem& MakeInactive() {
         object_.SetActive(false);
         return *object_.AddComponent<engine::ParticleSystem>();
     }
-    void Run(double seconds) {
-        for (int i = 0; i < static_cast<int>(seconds / 0.125 + 0.5); ++i) engine_.Tick(0.125);
-    }
-    engine::Engine engine_{host::WithNullServices({}), engine::EngineConfig{}};
-    engine::Object& object_ = engine_.CreateObject("Sparks");
+    engine::Object& object_ = engine.CreateObject("Sparks");
 };
 
 TEST_F(ParticleSystemTest, PlaysForItsDurationOfScaledTime) {
@@ -29,10 +26,10 @@ TEST_F(ParticleSystemTest, PlaysForItsDurationOfScaledTime) {
     sparks.Play();
     Run(0.875);
     EXPECT_TRUE(sparks.IsPlaying());
-    engine_.SetTimeScale(0);
+    engine.SetTimeScale(0);
     Run(5);
     EXPECT_TRUE(sparks.IsPlaying());
-    engine_.SetTimeScale(1);
+    engine.SetTimeScale(1);
     Run(0.125);
     EXPECT_FALSE(sparks.IsPlaying());
 }

@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "engine/engine.hpp"
-#include "platform/headless/recording_log_sink.hpp"
+#include "support/engine_fixture.hpp"
 
 namespace {
 
@@ -19,17 +19,15 @@ public:
     int Changes = 0;
 };
 
-class SliderTest : public ::testing::Test {
+class SliderTest : public testing_support::EngineFixture {
 protected:
     SliderTest() {
         slider_.MinValue = -1;
         slider_.MaxValue = 3;
         slider_.OnValueChanged = {{&listener_.Owner(), "Changed", std::nullopt}};
     }
-    platform::RecordingLogSink log_;
-    engine::Engine engine_{host::WithNullServices({.Log = &log_}), engine::EngineConfig{}};
-    engine::Slider& slider_ = *engine_.CreateObject("MusicSlider").AddComponent<engine::Slider>();
-    VolumeListener& listener_ = *engine_.CreateObject("Settings").AddComponent<VolumeListener>();
+    engine::Slider& slider_ = *engine.CreateObject("MusicSlider").AddComponent<engine::Slider>();
+    VolumeListener& listener_ = *engine.CreateObject("Settings").AddComponent<VolumeListener>();
 };
 
 TEST_F(SliderTest, SetValueClampsAndNotifiesOnlyOnAChange) {

@@ -3,13 +3,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include "engine/components/image.hpp"
 #include "engine/engine.hpp"
-#include "platform/headless/recording_log_sink.hpp"
+#include "support/engine_fixture.hpp"
 
 namespace {
 
@@ -17,25 +18,15 @@ using engine::Ease;
 using engine::LoopType;
 using engine::Vec3;
 
-// Exact in binary, so every leg end below falls on a frame boundary with no rounding.
-constexpr double kStep = 0.125;
-
 // Angles are compared the short way round: 359.99 is near 0.
 void ExpectAngleNear(float actual, float expected, float tolerance = 0.01f) {
     EXPECT_NEAR(engine::WrapAngle180(actual - expected), 0.0f, tolerance) << actual << " vs " << expected;
 }
 
-class TweenManagerTest : public ::testing::Test {
+class TweenManagerTest : public testing_support::EngineFixture {
 protected:
-    void Run(double seconds) {
-        const long frames = std::lround(seconds / kStep);
-        for (long i = 0; i < frames; ++i) engine_.Tick(kStep);
-    }
-
-    platform::RecordingLogSink log_;
-    engine::Engine engine_{host::WithNullServices({.Log = &log_}), engine::EngineConfig{}};
-    engine::TweenManager& tweens_ = engine_.Tweens();
-    engine::Object& mover_ = engine_.CreateObject("Mover");
+    engine::TweenManager& tweens_ = engine.Tweens();
+    engine::Object& mover_ = engine.CreateObject("Mover");
 };
 
 TEST(TweenEase, CurvesPassTheirFixedPoints) {
@@ -45,14 +36,23 @@ TEST(TweenEase, CurvesPassTheirFixedPoints) {
         float Expected;
     };
     const Case cases[] = {
-        {Ease::Linear, 0.25f, 0.25f},     {Ease::Linear, 0.75f, 0.75f},    {Ease::InQuad, 0.5f, 0.25f},
-        {Ease::InQuad, 0.25f, 0.0625f},   {Ease::OutQuad, 0.5f, 0.75f},    {Ease::OutQuad, 0.25f, 0.4375f},
-        {Ease::InOutQuad, 0.25f, 0.125f}, {Ease::InOutQuad, 0.5f, 0.5f},   {Ease::InOutQuad, 0.75f, 0.875f},
-        {Ease::OutFlash, 0.25f, 1.0f},    {Ease::OutFlash, 0.5f, 0.75f},   {Ease::OutFlash, 0.75f, 1.0f},
+        {Ease::Linear, 0.25f, 0.25f},
+        {Ease::Linear, 0.75f, 0.75f},
+        {Ease::InQuad, 0.5f, 0.25f},
+        {Ease::InQuad, 0.25f, 0.0625f},
+        {Ease::OutQuad, 0.5f, 0.75f},
+        {Ease::OutQuad, 0.25f, 0.4375f},
+        {Ease::InOutQuad, 0.25f, 0.125f},
+        {Ease::InOutQuad, 0.5f, 0.5f},
+        {Ease::InOutQuad, 0.75f, 0.875f},
+        {Ease::OutFlash, 0.25f, 1.0f},
+        {Ease::OutFlash, 0.5f, 0.75f},
+        {Ease::OutFlash, 0.75f, 1.0f},
         // 1 - (7/8)^2 * cos(pi/4)
         {Ease::OutFlash, 0.125f, 1 - 0.765625f * 0.70710678f},
         // Outside 0..1 the curves hold their ends.
-        {Ease::Linear, -0.5f, 0.0f},      {Ease::OutQuad, 1.5f, 1.0f},
+        {Ease::Linear, -0.5f, 0.0f},
+        {Ease::OutQuad, 1.5f, 1.0f},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(std::string(engine::EnumNames<Ease>::Values[static_cast<int>(c.Curve)].second) + " at " +
@@ -93,9 +93,9 @@ TEST_F(TweenManagerTest, DefaultEaseIsOutQuad) {
 }
 
 TEST_F(TweenManagerTest, EachPropertyGoesFromItsCurrentValueToTheEnd) {
-    engine::Object& parent = engine_.CreateObject("Parent");
+    engine::Object& parent = engine.CreateObject("Parent");
     parent.SetLocalEulerAngles({0, 0, 30});
-    engine::Object& child = engine_.CreateObject("Child", &parent);
+    engine::Object& child = engine.CreateObject("Child", &parent);
     auto* image = child.AddComponent<engine::Image>();
 
     struct Case {
@@ -106,22 +106,40 @@ TEST_F(TweenManagerTest, EachPropertyGoesFromItsCurrentValueToTheEnd) {
         float Start, Middle, End;
     };
     const Case cases[] = {
-        {"LocalMove", [&] { child.SetLocalPosition({1, 2, 3}); },
-         [&] { return tweens_.LocalMove(child, {3, 2, -1}, 1); }, [&] { return child.LocalPosition().z; }, 3, 1,
-         -1},
-        {"LocalMoveX", [&] { child.SetLocalPosition({2, 0, 0}); },
+        {"LocalMove",
+         [&] {
+             child.SetLocalPosition({1, 2, 3});
+         },
+         [&] {
+             return tweens_.LocalMove(child, {3, 2, -1}, 1);
+         },
+         [&] { return child.LocalPosition().z; }, 3, 1, -1},
+        {"LocalMoveX",
+         [&] {
+             child.SetLocalPosition({2, 0, 0});
+         },
          [&] { return tweens_.LocalMoveX(child, 6, 1); }, [&] { return child.LocalPosition().x; }, 2, 4, 6},
         {"Scale", [&] { child.SetLocalScale(2); }, [&] { return tweens_.Scale(child, 0, 1); },
          [&] { return child.LocalScale(); }, 2, 1, 0},
         {"Fill", [&] { image->SetFill(0.25f); }, [&] { return tweens_.Fill(*image, 0.75f, 1); },
          [&] { return image->Fill(); }, 0.25f, 0.5f, 0.75f},
-        {"LocalRotate", [&] { child.SetLocalEulerAngles({0, 0, 20}); },
-         [&] { return tweens_.LocalRotate(child, {0, 0, 80}, 1); }, [&] { return child.LocalEulerAngles().z; },
-         20, 50, 80},
+        {"LocalRotate",
+         [&] {
+             child.SetLocalEulerAngles({0, 0, 20});
+         },
+         [&] {
+             return tweens_.LocalRotate(child, {0, 0, 80}, 1);
+         },
+         [&] { return child.LocalEulerAngles().z; }, 20, 50, 80},
         // World rotation under a parent turned by 30: the child's world angle goes 50 -> 110.
-        {"Rotate", [&] { child.SetLocalEulerAngles({0, 0, 20}); },
-         [&] { return tweens_.Rotate(child, {0, 0, 110}, 1); }, [&] { return child.EulerAngles().z; }, 50, 80,
-         110},
+        {"Rotate",
+         [&] {
+             child.SetLocalEulerAngles({0, 0, 20});
+         },
+         [&] {
+             return tweens_.Rotate(child, {0, 0, 110}, 1);
+         },
+         [&] { return child.EulerAngles().z; }, 50, 80, 110},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -152,9 +170,9 @@ public:
 
 TEST_F(TweenManagerTest, AdvancesFirstInTheFrameAfterItWasMade) {
     auto* maker = mover_.AddComponent<TweensInUpdate>();
-    while (maker->MadeInFrame < 0) engine_.Tick(kStep);
+    while (maker->MadeInFrame < 0) engine.Tick(kStep);
     EXPECT_EQ(mover_.LocalPosition().x, 0.0f);  // made in this frame's Update, before the tween step
-    engine_.Tick(kStep);
+    engine.Tick(kStep);
     EXPECT_FLOAT_EQ(mover_.LocalPosition().x, 1.0f);
 }
 
@@ -190,7 +208,8 @@ TEST_F(TweenManagerTest, LoopsPlayEachLegTheirWay) {
 }
 
 TEST_F(TweenManagerTest, YoyoPlaysTheBackwardLegTimeReversed) {
-    engine::TweenHandle h = tweens_.LocalMoveX(mover_, 4, 1).SetEase(Ease::InQuad).SetLoops(2, LoopType::Yoyo);
+    engine::TweenHandle h =
+        tweens_.LocalMoveX(mover_, 4, 1).SetEase(Ease::InQuad).SetLoops(2, LoopType::Yoyo);
     Run(1.25);
     // A quarter into the way back is the forward curve at three quarters: 4 * 0.75^2.
     EXPECT_FLOAT_EQ(mover_.LocalPosition().x, 2.25f);
@@ -204,9 +223,9 @@ TEST_F(TweenManagerTest, YoyoPlaysTheBackwardLegTimeReversed) {
 TEST_F(TweenManagerTest, LeftoverTimeOfALegCarriesIntoTheNext) {
     engine::TweenHandle h =
         tweens_.LocalMoveX(mover_, 4, 1).SetEase(Ease::Linear).SetLoops(-1, LoopType::Restart);
-    for (int i = 0; i < 3; ++i) engine_.Tick(0.3125);
+    for (int i = 0; i < 3; ++i) engine.Tick(0.3125);
     EXPECT_FLOAT_EQ(mover_.LocalPosition().x, 3.75f);
-    engine_.Tick(0.3125);  // 1.25 s: a quarter into the second leg
+    engine.Tick(0.3125);  // 1.25 s: a quarter into the second leg
     EXPECT_FLOAT_EQ(mover_.LocalPosition().x, 1.0f);
     Run(100);
     EXPECT_TRUE(h.IsActive());  // forever
@@ -244,16 +263,33 @@ TEST_F(TweenManagerTest, IncrementalNeedleKeepsTurningTheSameWay) {
     ExpectAngleNear(mover_.LocalEulerAngles().z, 1.125f);
 }
 
+TEST_F(TweenManagerTest, RotationStepIsFromEulerOfTheEasedAngles) {
+    mover_.SetLocalEulerAngles({10, 20, 30});
+    // Turns of +90, -80 (the short way to 300) and +170.
+    tweens_.LocalRotate(mover_, {100, 300, 200}, 1).SetEase(Ease::Linear);
+    Run(0.5);
+    const engine::Quat expected = engine::FromEuler({55, -20, 115});
+    EXPECT_NEAR(std::abs(glm::dot(mover_.LocalRotation(), expected)), 1.0f, 1e-6f);
+}
+
+TEST_F(TweenManagerTest, NeedleWoundUpForAThousandLegsStaysOnTrack) {
+    tweens_.LocalRotate(mover_, {0, 0, 180}, 1).SetEase(Ease::Linear).SetLoops(-1, LoopType::Incremental);
+    for (int i = 0; i < 4000; ++i) engine.Tick(0.25);
+    ExpectAngleNear(mover_.LocalEulerAngles().z, 0, 0.05f);
+    engine.Tick(0.25);
+    ExpectAngleNear(mover_.LocalEulerAngles().z, 45, 0.05f);
+}
+
 TEST_F(TweenManagerTest, TimeScaleZeroFreezesScaledTweensButNotRealTimeOnes) {
-    engine::Object& clock = engine_.CreateObject("PauseMenuClock");
+    engine::Object& clock = engine.CreateObject("PauseMenuClock");
     tweens_.LocalMoveX(mover_, 4, 1).SetEase(Ease::Linear);
     tweens_.LocalMoveX(clock, 4, 1).SetEase(Ease::Linear).SetRealTime();
     Run(0.25);
-    engine_.SetTimeScale(0);
+    engine.SetTimeScale(0);
     Run(0.5);
     EXPECT_FLOAT_EQ(mover_.LocalPosition().x, 1.0f);
     EXPECT_FLOAT_EQ(clock.LocalPosition().x, 3.0f);
-    engine_.SetTimeScale(1);
+    engine.SetTimeScale(1);
     Run(0.25);
     EXPECT_FLOAT_EQ(mover_.LocalPosition().x, 2.0f);
     EXPECT_EQ(clock.LocalPosition().x, 4.0f);
@@ -295,7 +331,9 @@ TEST_F(TweenManagerTest, TwoTweensEndingInOneStepCompleteInOrderAndTheFollowUpWa
     tweens_.LocalMoveX(mover_, 4, 0.5f).OnComplete([&] { order.push_back("move"); });
     tweens_.Scale(mover_, 3, 0.5f).OnComplete([&] {
         order.push_back("scale");
-        tweens_.LocalMoveX(mover_, 0, 0.5f).SetEase(Ease::Linear).OnComplete([&] { order.push_back("back"); });
+        tweens_.LocalMoveX(mover_, 0, 0.5f).SetEase(Ease::Linear).OnComplete([&] {
+            order.push_back("back");
+        });
     });
     Run(0.5);
     EXPECT_EQ(order, (std::vector<std::string>{"move", "scale"}));
@@ -338,7 +376,7 @@ TEST_F(TweenManagerTest, EndedHandleStaysInertWhenItsSlotIsReused) {
 }
 
 TEST_F(TweenManagerTest, KillObjectStopsItsTweensWithoutCompletingThem) {
-    engine::Object& other = engine_.CreateObject("Other");
+    engine::Object& other = engine.CreateObject("Other");
     auto* bar = mover_.AddComponent<engine::Image>();
     int completions = 0;
     tweens_.LocalMoveX(mover_, 4, 1).SetEase(Ease::Linear).OnComplete([&] { ++completions; });
@@ -355,20 +393,20 @@ TEST_F(TweenManagerTest, KillObjectStopsItsTweensWithoutCompletingThem) {
 }
 
 TEST_F(TweenManagerTest, TweensOfADestroyedObjectStopSilently) {
-    engine::Object& bar = engine_.CreateObject("Bar");
+    engine::Object& bar = engine.CreateObject("Bar");
     auto* image = bar.AddComponent<engine::Image>();
     int completions = 0;
     engine::TweenHandle move = tweens_.LocalMoveX(mover_, 4, 0.5f).OnComplete([&] { ++completions; });
     engine::TweenHandle fill = tweens_.Fill(*image, 0, 0.5f).OnComplete([&] { ++completions; });
     Run(0.25);
-    engine_.Destroy(mover_);
-    engine_.Destroy(bar);
+    engine.Destroy(mover_);
+    engine.Destroy(bar);
     Run(0.5);
     EXPECT_FALSE(move.IsActive());
     EXPECT_FALSE(fill.IsActive());
     EXPECT_EQ(completions, 0);
     EXPECT_EQ(tweens_.ActiveCount(), 0u);
-    EXPECT_EQ(log_.Count(host::LogLevel::Error), 0u);
+    EXPECT_EQ(host.Log.Count(host::LogLevel::Error), 0u);
 }
 
 TEST_F(TweenManagerTest, SteppingAgainInTheSameFrameDoesNotAdvance) {

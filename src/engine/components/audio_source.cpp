@@ -20,9 +20,13 @@ void AudioSource::Update() {
     std::erase_if(voices_, [now](const Voice& v) { return v.EndsAt <= now; });
 }
 
-void AudioSource::OnDisable() { StopVoices(false); }
+void AudioSource::OnDisable() {
+    StopVoices(false);
+}
 
-void AudioSource::OnDestroy() { StopVoices(false); }
+void AudioSource::OnDestroy() {
+    StopVoices(false);
+}
 
 void AudioSource::Play() {
     if (!IsActiveAndEnabled()) return;
@@ -30,7 +34,9 @@ void AudioSource::Play() {
     if (Clip) StartVoice(*Clip, Loop, true);
 }
 
-void AudioSource::Stop() { StopVoices(false); }
+void AudioSource::Stop() {
+    StopVoices(false);
+}
 
 void AudioSource::PlayOneShot(const std::shared_ptr<AudioClip>& clip) {
     if (!clip || !IsActiveAndEnabled()) return;
@@ -52,7 +58,8 @@ void AudioSource::SetVolume(float volume) {
 
 void AudioSource::StartVoice(const AudioClip& clip, bool loop, bool main) {
     const double now = GetTime().UnscaledTime;
-    const host::AudioOutput::VoiceId id = Services().Audio->Play(Owner().Name, clip.Name, clip.Path, loop, volume_);
+    const host::AudioOutput::VoiceId id =
+        Services().Audio->Play(Owner().Name, clip.Name, clip.Path, loop, volume_);
     const double endsAt = loop ? std::numeric_limits<double>::infinity() : now + clip.Length;
     voices_.push_back({id, endsAt, main});
 }

@@ -28,8 +28,8 @@ void RunBindings(Engine& engine, const std::vector<ButtonBinding>& bindings, std
             }
         }
         if (!op) {
-            engine.Log().Error(Format("{0}: no behaviour of {1} has the operation '{2}'", control, target->Path(),
-                                      binding.Call));
+            engine.Log().Error(Format("{0}: no behaviour of {1} has the operation '{2}'", control,
+                                      target->Path(), binding.Call));
             continue;
         }
         if (op->TakesInt && !binding.Argument) {

@@ -13,7 +13,9 @@ void ParticleSystem::Play() {
     startedAt_ = GetTime().Time;
 }
 
-void ParticleSystem::Stop() { startedAt_ = -1; }
+void ParticleSystem::Stop() {
+    startedAt_ = -1;
+}
 
 bool ParticleSystem::IsPlaying() const {
     if (startedAt_ < 0) return false;

@@ -5,7 +5,9 @@
 namespace engine {
 
 namespace {
-float ClampTo(float value, float low, float high) { return std::max(low, std::min(value, high)); }
+float ClampTo(float value, float low, float high) {
+    return std::max(low, std::min(value, high));
+}
 }  // namespace
 
 void Slider::SetValue(float value) {
@@ -15,6 +17,8 @@ void Slider::SetValue(float value) {
     RunBindings(GetEngine(), OnValueChanged, Owner().Path());
 }
 
-void Slider::SetValueWithoutNotify(float value) { value_ = ClampTo(value, MinValue, MaxValue); }
+void Slider::SetValueWithoutNotify(float value) {
+    value_ = ClampTo(value, MinValue, MaxValue);
+}
 
 }  // namespace engine
