@@ -2,15 +2,23 @@
 
 #include <algorithm>
 
+#include "engine/animation/animator.hpp"
 #include "engine/components/audio_source.hpp"
 #include "engine/components/button.hpp"
 #include "engine/components/camera.hpp"
 #include "engine/components/canvas.hpp"
 #include "engine/components/image.hpp"
+#include "engine/components/mesh_renderer.hpp"
 #include "engine/components/particle_system.hpp"
+#include "engine/components/post_process_volume.hpp"
 #include "engine/components/slider.hpp"
 #include "engine/components/text.hpp"
 #include "engine/layout.hpp"
+#include "engine/physics/box_collider.hpp"
+#include "engine/physics/capsule_collider.hpp"
+#include "engine/physics/character_controller.hpp"
+#include "engine/physics/rigidbody.hpp"
+#include "engine/physics/sphere_collider.hpp"
 
 namespace engine {
 
@@ -21,6 +29,7 @@ Engine::Engine(host::Services services, EngineConfig config)
       assets_(config_.ContentDir),
       routines_(time_),
       tweens_(time_),
+      physics_(services_.Physics),
       active_(std::make_unique<Scene>("")),
       persistent_(std::make_unique<Scene>("DontDestroyOnLoad")),
       templates_(std::make_unique<Scene>("Templates")) {
@@ -36,6 +45,14 @@ Engine::Engine(host::Services services, EngineConfig config)
     registry_.Add<Button>();
     registry_.Add<AudioSource>();
     registry_.Add<ParticleSystem>();
+    registry_.Add<Animator>();
+    registry_.Add<MeshRenderer>();
+    registry_.Add<PostProcessVolume>();
+    registry_.Add<BoxCollider>();
+    registry_.Add<SphereCollider>();
+    registry_.Add<CapsuleCollider>();
+    registry_.Add<Rigidbody>();
+    registry_.Add<CharacterController>();
 }
 
 Engine::~Engine() {
@@ -68,17 +85,17 @@ void Engine::Tick(double realSeconds) {
 
     RunStarts();
 
-    if (services_.Physics) {
-        physicsAccumulator_ += time_.DeltaTime;
-        while (physicsAccumulator_ >= time_.FixedDeltaTime) {
-            services_.Physics->Step(time_.FixedDeltaTime);
-            physicsAccumulator_ -= time_.FixedDeltaTime;
-        }
+    physicsAccumulator_ += time_.DeltaTime;
+    while (physicsAccumulator_ >= time_.FixedDeltaTime) {
+        physics_.Step(time_.FixedDeltaTime);
+        physicsAccumulator_ -= time_.FixedDeltaTime;
     }
+    physics_.DeliverContacts();
 
     RunUpdates();
     routines_.Step();
     RunDelayedCalls();
+    animators_.Advance(time_.DeltaTime, time_.FrameCount);
     tweens_.Step();
     RunLateUpdates();
     RunDestruction();

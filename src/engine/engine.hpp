@@ -8,11 +8,13 @@
 #include <string_view>
 #include <vector>
 
+#include "engine/animation/animator_list.hpp"
 #include "engine/assets.hpp"
 #include "engine/behaviour.hpp"
 #include "engine/class_info.hpp"
 #include "engine/logger.hpp"
 #include "engine/object.hpp"
+#include "engine/physics/physics_world.hpp"
 #include "engine/routine_scheduler.hpp"
 #include "engine/scene.hpp"
 #include "engine/time.hpp"
@@ -40,13 +42,20 @@ public:
     //  1. clocks advance (scaled by the time scale, capped at MaximumDeltaTime); host answers are pumped
     //     (HTTP, backend) so their handlers run here;
     //  2. Start of every behaviour enabled since the last frame;
-    //  3. physics, in fixed steps of scaled time, and the contacts of each step;
+    //  3. physics, in fixed steps of scaled time (none while the time scale is 0): before each step static
+    //     and kinematic bodies take their objects' poses, after it moved dynamic bodies give theirs back;
+    //     then, once, the contacts that started in those steps are delivered, each once (OnCollisionEnter,
+    //     OnTriggerEnter; which pairs report is documented on PhysicsWorld);
     //  4. Update of every enabled behaviour on an active object, in the order they were enabled;
     //  5. timed routines whose wait is over, then delayed calls that are due;
-    //  6. tweens (their completion actions run here);
-    //  7. LateUpdate;
-    //  8. destruction of the objects destroyed during the frame (OnDisable, OnDestroy);
-    //  9. the scene change asked for during the frame, or the next stage of an asynchronous load; objects
+    //  6. animators advance by the scaled frame time (none while the time scale is 0), in the order they
+    //     were enabled: each takes the transitions that the parameters set so far allow, then plays on and
+    //     calls the operations of the animation events it passes; so parameters set in Update, routines
+    //     and delayed calls are seen this frame, and LateUpdate sees the frame's events done;
+    //  7. tweens (their completion actions run here);
+    //  8. LateUpdate;
+    //  9. destruction of the objects destroyed during the frame (OnDisable, OnDestroy);
+    // 10. the scene change asked for during the frame, or the next stage of an asynchronous load; objects
     //     destroyed while the new scene woke up go at once.
     // Behaviours enabled during a step take part from the next frame on; removals take effect at once.
     void Tick(double realSeconds);
@@ -58,6 +67,8 @@ public:
     Registry& Classes() { return registry_; }
     AssetStore& Assets() { return assets_; }
     TweenManager& Tweens() { return tweens_; }
+    AnimatorList& Animators() { return animators_; }
+    PhysicsWorld& Physics() { return physics_; }
     RoutineScheduler& Routines() { return routines_; }
     const EngineConfig& Config() const { return config_; }
 
@@ -167,6 +178,8 @@ private:
     AssetStore assets_;
     RoutineScheduler routines_;
     TweenManager tweens_;
+    AnimatorList animators_;
+    PhysicsWorld physics_;
 
     std::unique_ptr<Scene> active_;
     std::unique_ptr<Scene> persistent_;

@@ -1,8 +1,11 @@
 #pragma once
 
+#include <cmath>
+
 #include "engine/behaviour.hpp"
 #include "engine/field_codec.hpp"
 #include "engine/object.hpp"
+#include "engine/physics/ray.hpp"
 
 namespace engine {
 
@@ -12,12 +15,23 @@ class Camera final : public Behaviour {
 public:
     static void Describe(ClassBuilder<Camera>& c) {
         c.Field("FieldOfView", &Camera::FieldOfView).Field("Near", &Camera::Near).Field("Far", &Camera::Far)
-            .Field("Depth", &Camera::Depth);
+            .Field("Depth", &Camera::Depth).Field("Aspect", &Camera::Aspect);
     }
     float FieldOfView = 60;  // vertical, degrees
     float Near = 0.3f;
     float Far = 1000;
     int Depth = 0;
+    float Aspect = 16.0f / 9;  // width over height of the view; the renderer sets the window's
+
+    // The ray from the near plane through a point of the view: (0, 0) bottom left, (1, 1) top right, looking
+    // along the camera object's forward axis.
+    Ray ViewportPointToRay(Vec2 viewport) const {
+        const float halfHeight = std::tan(glm::radians(FieldOfView) * 0.5f);
+        const Vec3 local{(viewport.x * 2 - 1) * halfHeight * Aspect, (viewport.y * 2 - 1) * halfHeight, 1};
+        const Object& o = Owner();
+        const Quat rotation = o.Rotation();
+        return {o.Position() + rotation * (local * Near), glm::normalize(rotation * local)};
+    }
 };
 
 // A virtual camera of a camera rig: it follows one object and looks at another.

@@ -4,7 +4,8 @@
 
 namespace platform {
 
-HeadlessHost::HeadlessHost(const std::filesystem::path& prefsFolder, std::FILE* echoLog) : Log(echoLog) {
+HeadlessHost::HeadlessHost(const std::filesystem::path& prefsFolder, std::FILE* echoLog)
+    : Log(echoLog), physics_(std::make_unique<BulletPhysics>()) {
     if (prefsFolder.empty()) prefs_ = std::make_unique<host::MemoryPreferences>();
     else prefs_ = std::make_unique<SqlitePreferences>(prefsFolder / kPrefsFile, &Log);
 }
@@ -20,6 +21,7 @@ host::Services HeadlessHost::Services() {
     s.Clock = &Clock;
     s.Device = &Device;
     s.App = &App;
+    s.Physics = physics_.get();
     return host::WithNullServices(s);
 }
 

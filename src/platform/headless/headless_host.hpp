@@ -6,6 +6,7 @@
 
 #include "host/null_services.hpp"
 #include "host/services.hpp"
+#include "platform/common/bullet_physics.hpp"
 #include "platform/headless/fixed_clock.hpp"
 #include "platform/headless/headless_app.hpp"
 #include "platform/headless/headless_device.hpp"
@@ -16,7 +17,7 @@
 namespace platform {
 
 // Every service of the headless host in one place: deterministic, recorded, scriptable. Preferences are a
-// real SQLite file when a folder is given, otherwise kept in memory.
+// real SQLite file when a folder is given, otherwise kept in memory. Physics is a real Bullet world.
 class HeadlessHost {
 public:
     explicit HeadlessHost(const std::filesystem::path& prefsFolder = {}, std::FILE* echoLog = nullptr);
@@ -33,12 +34,14 @@ public:
     HeadlessDevice Device;
     HeadlessApp App;
     host::Preferences& Prefs() { return *prefs_; }
+    BulletPhysics& Physics() { return *physics_; }
 
     // The file of the preferences store, or empty when in memory.
     static constexpr const char* kPrefsFile = "preferences.db";
 
 private:
     std::unique_ptr<host::Preferences> prefs_;
+    std::unique_ptr<BulletPhysics> physics_;
 };
 
 }  // namespace platform
