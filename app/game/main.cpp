@@ -24,6 +24,10 @@ Options:
   --track FILE       scripted events (JSON, see README.md: "Scripted headless runs")
   --prefs-dir DIR    folder of the preferences database (default: a fresh folder, removed after)
   --transcript FILE  write the transcript there instead of to standard output
+  --setting NAME=VALUE
+                     override one field of DIR/data/Settings.json for this run (repeatable), e.g.
+                     --setting PC=true --setting BackendUrl=http://127.0.0.1:8080
+  --online           use real HTTP and the backend at the setting BackendUrl (frames keep real time)
   --help             this text
 )";
 
@@ -56,6 +60,16 @@ int main(int argc, char** argv) {
             options.PrefsDir = value();
         } else if (arg == "--transcript" && hasValue) {
             transcript = value();
+        } else if (arg == "--setting" && hasValue) {
+            const std::string setting = value();
+            const auto equals = setting.find('=');
+            if (equals == std::string::npos || equals == 0) {
+                std::fprintf(stderr, "game: --setting needs NAME=VALUE, got '%s'\n", setting.c_str());
+                return 2;
+            }
+            options.Settings.emplace_back(setting.substr(0, equals), setting.substr(equals + 1));
+        } else if (arg == "--online") {
+            options.Online = true;
         } else if ((arg == "--seconds" || arg == "--step") && hasValue) {
             double v = 0;
             if (!Number(value(), v) || v <= 0) {

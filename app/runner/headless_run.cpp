@@ -5,8 +5,11 @@
 #include <cinttypes>
 #include <fstream>
 #include <sstream>
+#include <thread>
 
 #include "game/register_game.hpp"
+#include "platform/common/curl_http.hpp"
+#include "platform/common/rest_backend.hpp"
 #include "state/game_manager.hpp"
 
 namespace runner {
@@ -45,14 +48,36 @@ HeadlessRun::HeadlessRun(RunOptions options) : options_(std::move(options)) {
     audio_ = std::make_unique<TranscriptAudio>(*this, host_->Audio);
     host::Services services = host_->Services();
     services.Audio = audio_.get();
+    if (!options_.Settings.empty() || options_.Online) {
+        // The settings decide the backend, so they are read before the engine that holds it.
+        engine::AssetStore early(options_.ContentDir);
+        std::string error;
+        settings_ = early.Get<game::GameSettings>(game::GameSettings::kAssetName, error);
+        if (!settings_) settingsError_ = "settings: " + error;
+        for (const auto& [field, value] : options_.Settings) {
+            if (settings_ && settingsError_.empty() && !settings_->Apply(field, value, error)) {
+                settingsError_ = "--setting " + field + "=" + value + ": " + error;
+            }
+        }
+    }
+    if (options_.Online && settings_) {
+        http_ = std::make_unique<platform::CurlHttp>();
+        backend_ = std::make_unique<platform::RestBackend>(
+            *http_, platform::RestBackendSettings{settings_->BackendUrl, settings_->TitleId, false});
+        services.Http = http_.get();
+        services.Backend = backend_.get();
+    }
     engine::EngineConfig config;
     config.ContentDir = options_.ContentDir;
     engine_ = std::make_unique<engine::Engine>(services, config);
+    if (settings_) engine_->Assets().Put<game::GameSettings>(game::GameSettings::kAssetName, settings_);
     game::RegisterGame(engine_->Classes());
 }
 
 HeadlessRun::~HeadlessRun() {
     engine_.reset();
+    backend_.reset();
+    http_.reset();
     host_.reset();
     if (ownPrefsDir_) {
         std::error_code ignored;
@@ -68,6 +93,10 @@ void HeadlessRun::Note(const std::string& kind, const std::string& text) {
 }
 
 bool HeadlessRun::Start() {
+    if (!settingsError_.empty()) {
+        Note("Error", settingsError_);
+        return false;
+    }
     if (!options_.TrackFile.empty()) {
         std::ifstream in(options_.TrackFile);
         std::stringstream text;
@@ -89,7 +118,9 @@ bool HeadlessRun::Start() {
         }
         scene = game["scenes"][0].get<std::string>();
     }
-    Note("Run", "content " + options_.ContentDir.string() + ", scene \"" + scene + "\"");
+    Note("Run", "content " + options_.ContentDir.string() + ", scene \"" + scene + "\"" +
+                    (options_.Online ? ", online" : ""));
+    wallStart_ = std::chrono::steady_clock::now();
     return engine_->LoadSceneNow(scene);
 }
 
@@ -112,6 +143,10 @@ void HeadlessRun::Frame() {
     host_->Input.BeginFrame();
     engine_->Tick(options_.Step);
     elapsed_ = frameEnd;
+    if (options_.Online) {
+        std::this_thread::sleep_until(wallStart_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+                                                       std::chrono::duration<double>(elapsed_)));
+    }
 }
 
 void HeadlessRun::Apply(const TrackEvent& e) {

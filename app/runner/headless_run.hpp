@@ -1,13 +1,18 @@
 #pragma once
 
+#include <chrono>
 #include <cstdio>
 #include <filesystem>
 #include <memory>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "engine/engine.hpp"
+#include "host/backend.hpp"
+#include "host/http.hpp"
 #include "platform/headless/headless_host.hpp"
+#include "state/game_settings.hpp"
 #include "track.hpp"
 
 namespace runner {
@@ -20,6 +25,11 @@ struct RunOptions {
     std::string TrackFile;       // scripted events; none when empty
     std::filesystem::path PrefsDir;  // empty: a fresh folder, removed after the run
     std::FILE* Out = stdout;     // the transcript
+    // Fields of the settings asset (content/data/Settings.json) to override, in order: {"PC", "true"}.
+    std::vector<std::pair<std::string, std::string>> Settings;
+    // Real HTTP (libcurl) and the backend's REST client at the settings' BackendUrl, instead of the offline
+    // stand-ins; frames then keep pace with the wall clock so that answers can arrive.
+    bool Online = false;
 };
 
 // A headless run of the game: the engine on the headless host, a scripted track of events, and a
@@ -30,7 +40,8 @@ public:
     explicit HeadlessRun(RunOptions options);
     ~HeadlessRun();
 
-    // Loads the track, the content and the first scene. False (and the reason in the transcript) on failure.
+    // Loads the track, the settings overrides, the content and the first scene. False (and the reason in the
+    // transcript) on failure.
     bool Start();
     // Applies the events that are due and runs one frame.
     void Frame();
@@ -52,6 +63,10 @@ private:
     bool ownPrefsDir_ = false;
     std::unique_ptr<platform::HeadlessHost> host_;
     std::unique_ptr<TranscriptAudio> audio_;
+    std::shared_ptr<game::GameSettings> settings_;  // read before the engine when overridden or online
+    std::string settingsError_;
+    std::unique_ptr<host::Http> http_;
+    std::unique_ptr<host::Backend> backend_;
     std::unique_ptr<engine::Engine> engine_;
     std::vector<TrackEvent> events_;
     std::size_t nextEvent_ = 0;
@@ -61,6 +76,7 @@ private:
     };
     std::vector<Timed> releases_;  // key releases and axis resets still to come
     double elapsed_ = 0;
+    std::chrono::steady_clock::time_point wallStart_;
     bool closed_ = false;
 };
 

@@ -1,20 +1,38 @@
 #include "game/register_game.hpp"
 
 #include "ads/monetization_manager.hpp"
+#include "ads/server_calling.hpp"
 #include "audio/register_audio.hpp"
+#include "gameplay/game_timer.hpp"
 #include "gameplay/gameplay_handler.hpp"
 #include "gameplay/player_manager.hpp"
+#include "level_objects/arrow_movement.hpp"
+#include "level_objects/auto_destroy.hpp"
+#include "level_objects/finish_rotate.hpp"
+#include "level_objects/self_destroying.hpp"
+#include "level_objects/spider_movement.hpp"
+#include "level_objects/texture_scrolling.hpp"
 #include "level_ui/ui_manager.hpp"
 #include "state/game_manager.hpp"
+#include "state/play_fab_manager.hpp"
 
 namespace game {
 
 void RegisterGame(engine::Registry& registry) {
     registry.Add<GameManager>();
+    registry.Add<PlayFabManager>();
     registry.Add<GameplayHandler>();
     registry.Add<PlayerManager>();
+    registry.Add<GameTimer>();
+    registry.Add<SpiderMovement>();
+    registry.Add<ArrowMovement>();
+    registry.Add<FinishRotate>();
+    registry.Add<textureScrolling>();
+    registry.Add<AutoDestroy>();
+    registry.Add<SelfDestroying>();
     registry.Add<UIManager>();
     registry.Add<MonetizationManager>();
+    registry.Add<ServerCalling>();
     RegisterAudio(registry);
 }
 

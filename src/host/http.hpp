@@ -8,7 +8,8 @@
 namespace host {
 
 struct HttpResponse {
-    bool NetworkError = false;  // no HTTP answer at all (refused, timed out, TLS failure...)
+    bool NetworkError = false;  // no HTTP answer at all (refused, timed out, TLS failure, too large...)
+    bool TimedOut = false;      // the network error was a connect or overall timeout
     std::string Error;          // text of the network error
     long Status = 0;
     std::string Body;

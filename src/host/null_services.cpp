@@ -59,6 +59,7 @@ void NullHttp::PostJson(const std::string&, const HttpHeaders&, const std::strin
 }
 
 void NullHttp::Pump() {
+    if (pending_.empty()) return;  // the usual case, every frame: nothing to build
     // A request made from a callback is answered on the following Pump, like a real transfer would be.
     std::vector<HttpCallback> answering;
     answering.swap(pending_);
@@ -70,18 +71,59 @@ void NullHttp::Pump() {
     }
 }
 
-void NullBackend::Call(const std::string&, const std::string&, Success, Failure failed) {
-    pending_.push_back(std::move(failed));
+void NullBackend::LoginWithCustomID(const LoginWithCustomIDRequest&, ResultHandler<LoginResult>,
+                                    ErrorHandler failed) {
+    Fail(std::move(failed), "LoginWithCustomID");
 }
 
+void NullBackend::LoginWithAndroidDeviceID(const LoginWithAndroidDeviceIDRequest&, ResultHandler<LoginResult>,
+                                           ErrorHandler failed) {
+    Fail(std::move(failed), "LoginWithAndroidDeviceID");
+}
+
+void NullBackend::LoginWithGameCenter(const LoginWithGameCenterRequest&, ResultHandler<LoginResult>,
+                                      ErrorHandler failed) {
+    Fail(std::move(failed), "LoginWithGameCenter");
+}
+
+void NullBackend::UpdateUserData(const UpdateUserDataRequest&, ResultHandler<UpdateUserDataResult>,
+                                 ErrorHandler failed) {
+    Fail(std::move(failed), "UpdateUserData");
+}
+
+void NullBackend::GetUserData(const GetUserDataRequest&, ResultHandler<GetUserDataResult>, ErrorHandler failed) {
+    Fail(std::move(failed), "GetUserData");
+}
+
+void NullBackend::UpdatePlayerStatistics(const UpdatePlayerStatisticsRequest&,
+                                         ResultHandler<UpdatePlayerStatisticsResult>, ErrorHandler failed) {
+    Fail(std::move(failed), "UpdatePlayerStatistics");
+}
+
+void NullBackend::GetLeaderboard(const GetLeaderboardRequest&, ResultHandler<GetLeaderboardResult>,
+                                 ErrorHandler failed) {
+    Fail(std::move(failed), "GetLeaderboard");
+}
+
+void NullBackend::UpdateUserTitleDisplayName(const UpdateUserTitleDisplayNameRequest&,
+                                             ResultHandler<UpdateUserTitleDisplayNameResult>, ErrorHandler failed) {
+    Fail(std::move(failed), "UpdateUserTitleDisplayName");
+}
+
+void NullBackend::Fail(ErrorHandler failed, const char* call) { pending_.push_back({std::move(failed), call}); }
+
 void NullBackend::Pump() {
-    std::vector<Failure> answering;
+    if (pending_.empty()) return;
+    // A call made from a handler is answered on the following Pump, like a real answer would be.
+    std::vector<Pending> answering;
     answering.swap(pending_);
-    BackendError error;
-    error.HttpCode = 0;
-    error.Error = "ServiceUnavailable";
-    error.ErrorMessage = "no backend service";
-    for (auto& failed : answering) {
+    for (auto& [failed, call] : answering) {
+        BackendError error;
+        error.HttpCode = 0;
+        error.Error = "ServiceUnavailable";
+        error.ErrorCode = 1123;
+        error.ErrorMessage = "no backend service";
+        error.ApiEndpoint = std::string("/Client/") + call;
         if (failed) failed(error);
     }
 }

@@ -67,12 +67,31 @@ private:
 // Fails every call with HttpCode 0 and "ServiceUnavailable", on the next Pump.
 class NullBackend final : public Backend {
 public:
-    void Call(const std::string& callName, const std::string& requestJson, Success ok,
-              Failure failed) override;
+    void LoginWithCustomID(const LoginWithCustomIDRequest&, ResultHandler<LoginResult>,
+                           ErrorHandler failed) override;
+    void LoginWithAndroidDeviceID(const LoginWithAndroidDeviceIDRequest&, ResultHandler<LoginResult>,
+                                  ErrorHandler failed) override;
+    void LoginWithGameCenter(const LoginWithGameCenterRequest&, ResultHandler<LoginResult>,
+                             ErrorHandler failed) override;
+    void UpdateUserData(const UpdateUserDataRequest&, ResultHandler<UpdateUserDataResult>,
+                        ErrorHandler failed) override;
+    void GetUserData(const GetUserDataRequest&, ResultHandler<GetUserDataResult>, ErrorHandler failed) override;
+    void UpdatePlayerStatistics(const UpdatePlayerStatisticsRequest&, ResultHandler<UpdatePlayerStatisticsResult>,
+                                ErrorHandler failed) override;
+    void GetLeaderboard(const GetLeaderboardRequest&, ResultHandler<GetLeaderboardResult>,
+                        ErrorHandler failed) override;
+    void UpdateUserTitleDisplayName(const UpdateUserTitleDisplayNameRequest&,
+                                    ResultHandler<UpdateUserTitleDisplayNameResult>, ErrorHandler failed) override;
     void Pump() override;
 
 private:
-    std::vector<Failure> pending_;
+    void Fail(ErrorHandler failed, const char* call);
+
+    struct Pending {
+        ErrorHandler Failed;
+        const char* Call;
+    };
+    std::vector<Pending> pending_;
 };
 
 // Never loads, shows or reports anything.

@@ -77,26 +77,26 @@ TEST(NullBackend, FailsEveryCallAsServiceUnavailableOnTheNextPump) {
     host::NullBackend backend;
     int successes = 0;
     std::vector<host::BackendError> failures;
-    for (const char* call : {"GetPlayerStats", "SubmitScore"}) {
-        backend.Call(
-            call, "{}", [&](const std::string&) { ++successes; },
-            [&](const host::BackendError& e) { failures.push_back(e); });
-    }
+    const auto failed = [&](const host::BackendError& e) { failures.push_back(e); };
+    backend.LoginWithCustomID({}, [&](const host::LoginResult&) { ++successes; }, failed);
+    backend.GetUserData({}, [&](const host::GetUserDataResult&) { ++successes; }, failed);
+    backend.UpdatePlayerStatistics({}, [&](const host::UpdatePlayerStatisticsResult&) { ++successes; }, failed);
     EXPECT_TRUE(failures.empty());
     backend.Pump();
-    ASSERT_EQ(failures.size(), 2u);
+    ASSERT_EQ(failures.size(), 3u);
     for (const auto& failure : failures) {
         EXPECT_EQ(failure.HttpCode, 0);
         EXPECT_EQ(failure.Error, "ServiceUnavailable");
     }
+    EXPECT_EQ(failures[1].ApiEndpoint, "/Client/GetUserData");
     EXPECT_EQ(successes, 0);
     backend.Pump();
-    EXPECT_EQ(failures.size(), 2u);
+    EXPECT_EQ(failures.size(), 3u);
 }
 
 TEST(NullBackend, ACallWithoutAFailureHandlerIsDroppedQuietly) {
     host::NullBackend backend;
-    backend.Call("SubmitScore", "{}", nullptr, nullptr);
+    backend.GetLeaderboard({}, nullptr, nullptr);
     backend.Pump();
     SUCCEED();
 }

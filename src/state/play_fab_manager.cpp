@@ -1,0 +1,335 @@
+#include "state/play_fab_manager.hpp"
+
+#include <nlohmann/json.hpp>
+
+#include "engine/engine.hpp"
+#include "host/backend_json.hpp"
+#include "state/play_fab_stats.hpp"
+#include "state/save_merge.hpp"
+
+namespace game {
+
+engine::Ref<PlayFabManager> PlayFabManager::Instance;
+
+namespace {
+
+const std::string kGameData = ToString(PlayFabStats::GameData);
+const std::string kInAppPurchasesData = ToString(PlayFabStats::InAppPurchasesData);
+const std::string kTotalScore = ToString(PlayFabStats::TotalScore);
+
+// A backend answer for a manager that may be gone by the time it comes: it is then dropped.
+template <class Arg>
+std::function<void(const Arg&)> Later(PlayFabManager* manager, void (PlayFabManager::*handler)(const Arg&)) {
+    return [self = engine::Ref<PlayFabManager>(manager), handler](const Arg& arg) {
+        if (PlayFabManager* live = self.Get()) (live->*handler)(arg);
+    };
+}
+
+template <class Arg, class F>
+std::function<void(const Arg&)> Later(PlayFabManager* manager, F f) {
+    return [self = engine::Ref<PlayFabManager>(manager), f = std::move(f)](const Arg& arg) {
+        if (PlayFabManager* live = self.Get()) f(*live, arg);
+    };
+}
+
+}  // namespace
+
+void PlayFabManager::Describe(engine::ClassBuilder<PlayFabManager>& c) {
+    c.Field("Gdata", &PlayFabManager::Gdata)
+        .Operation("SendGameData", &PlayFabManager::SendGameData)
+        .Operation("GetSavedSettings", &PlayFabManager::GetSavedSettings)
+        .Operation("UpdatePlayerDisplayName", &PlayFabManager::UpdatePlayerDisplayName);
+}
+
+void PlayFabManager::Awake() {
+    if (PlayFabManager* live = Instance.Get(); live && live != this) {
+        GetEngine().DontDestroyOnLoad(Owner());
+    } else {
+        Instance = this;
+    }
+    std::string error;
+    settings_ = GetEngine().Assets().Get<GameSettings>(GameSettings::kAssetName, error);
+    if (!settings_) {
+        Log().Error("PlayFabManager has no settings, so it makes no login: " + error);
+        return;
+    }
+    TitleID = settings_->TitleId;
+    PC = settings_->PC;
+    Andriod = settings_->Andriod;
+    iOS = settings_->iOS;
+}
+
+void PlayFabManager::Start() {
+    GetSavedSettings();
+    host::Backend& backend = *Services().Backend;
+    if (PC) {
+        CustomIdRquestParameterSettings();
+        backend.LoginWithCustomID(customIDRequest, Later(this, &PlayFabManager::OnCustomLogin),
+                                  Later(this, &PlayFabManager::OnCustomLoginError));
+    }
+    if (Andriod) {
+        GetDeviceID_Name();
+        AndriodIdRquestParameterSettings();
+        backend.LoginWithAndroidDeviceID(AndriodDeviceRequest, Later(this, &PlayFabManager::OnDeviceLogin),
+                                         Later(this, &PlayFabManager::OnAndriodLoginError));
+    }
+    if (iOS) {
+        GetDeviceID_Name();
+        iOSIdRquestParameterSettings();
+        // The host answers the sign-in on the main loop.
+        Services().Device->Authenticate([self = engine::Ref<PlayFabManager>(this)](bool succeeded) {
+            if (PlayFabManager* live = self.Get()) live->OnGameServicesAuthenticated(succeeded);
+        });
+    }
+}
+
+void PlayFabManager::OnGameServicesAuthenticated(bool succeeded) {
+    host::Device& device = *Services().Device;
+    if (succeeded || device.IsAuthenticated()) {
+        LoginWithiOS(device.GameServicesUserId());
+    } else {
+        Log().Info("Login failed");
+    }
+}
+
+void PlayFabManager::GetDeviceID_Name() {
+    const host::DeviceInfo info = Services().Device->Info();
+    DeviceId = info.UniqueId;
+    DeviceName = info.Model;
+    OS = info.OperatingSystem;
+}
+
+void PlayFabManager::CustomIdRquestParameterSettings() {
+    customIDRequest.CustomId = settings_ ? settings_->CustomId : std::string();
+    customIDRequest.CreateAccount = true;
+    customIDRequest.TitleId = TitleID;
+}
+
+void PlayFabManager::AndriodIdRquestParameterSettings() {
+    AndriodDeviceRequest.AndroidDeviceId = DeviceId;
+    AndriodDeviceRequest.AndroidDevice = DeviceName;
+    AndriodDeviceRequest.OS = OS;
+    AndriodDeviceRequest.CreateAccount = true;
+    AndriodDeviceRequest.TitleId = TitleID;
+}
+
+void PlayFabManager::iOSIdRquestParameterSettings() {
+    iOSDeviceRequest.DeviceId = DeviceId;
+    iOSDeviceRequest.DeviceModel = DeviceName;
+    iOSDeviceRequest.OS = OS;
+    iOSDeviceRequest.CreateAccount = true;
+    iOSDeviceRequest.TitleId = TitleID;
+}
+
+void PlayFabManager::LoginWithiOS(const std::string& id) {
+    host::LoginWithGameCenterRequest request;
+    request.TitleId = TitleID;
+    request.CreateAccount = true;
+    request.PlayerId = id;
+    Services().Backend->LoginWithGameCenter(request, Later(this, &PlayFabManager::OnDeviceLogin),
+                                            Later(this, &PlayFabManager::OnGameServicesLoginError));
+}
+
+bool PlayFabManager::Named() const { return Services().Prefs->GetInt("SetPlayerName", 0) == 1; }
+
+void PlayFabManager::OnDeviceLogin(const host::LoginResult& result) {
+    if (result.NewlyCreated) {
+        Log().Info("User Created First Time");
+        _playFabUserIdentifier = result.PlayFabId;
+        if (Named()) {
+            UpdatePlayerDisplayName();
+            UpdatePlayerStat(kTotalScore, Coins());
+        } else {
+            Log().Info("Poping Out Naming Pannel");
+        }
+        SendGameData();
+        IsLogin = true;
+        GetLeaderboard(kTotalScore);
+        return;
+    }
+    Log().Info("User was Already Created");
+    GetUserCustomData(kGameData);
+    GetUserCustomData(kInAppPurchasesData);
+    if (Named()) {
+        UpdatePlayerDisplayName();
+        UpdatePlayerStat(kTotalScore, Coins());
+    } else {
+        Log().Info("Poping Out Naming Pannel");
+    }
+    IsLogin = true;
+    UpdatePlayerStat(kTotalScore, Coins());
+    GetLeaderboard(kTotalScore);
+}
+
+void PlayFabManager::OnCustomLogin(const host::LoginResult& result) {
+    if (result.NewlyCreated) {
+        Log().Info("User Created First Time");
+        _playFabUserIdentifier = result.PlayFabId;
+        if (Named()) UpdatePlayerDisplayName();
+        else Log().Info("HELOOOOOOOOOOOOOOO");
+        SendGameData();
+    } else {
+        Log().Info("User was Already Created");
+        GetUserCustomData(kGameData);
+        GetUserCustomData(kInAppPurchasesData);
+    }
+    IsLogin = true;
+    UpdatePlayerStat(kTotalScore, Coins());
+    GetLeaderboard(kTotalScore);
+}
+
+void PlayFabManager::OnAndriodLoginError(const host::BackendError& error) {
+    Log().Info("Andriod Login Failed");
+    Log().Info("Error is " + error.ErrorMessage);
+    IsLogin = false;
+}
+
+void PlayFabManager::OnGameServicesLoginError(const host::BackendError& error) {
+    Log().Info("Error is " + error.ErrorMessage);
+    IsLogin = false;
+}
+
+void PlayFabManager::OnCustomLoginError(const host::BackendError& error) {
+    Log().Info("Custom Login Error" + error.Error);
+    IsLogin = false;
+}
+
+void PlayFabManager::GetSavedSettings() {
+    const host::Preferences& prefs = *Services().Prefs;
+    if (prefs.HasKey(kGameData)) UpdateDataLocally(prefs.GetString(kGameData), kGameData);
+    if (prefs.HasKey(kInAppPurchasesData)) {
+        UpdateDataLocally(prefs.GetString(kInAppPurchasesData), kInAppPurchasesData);
+    }
+}
+
+void PlayFabManager::SendGameData() {
+    if (!Gdata) {
+        Log().Info(",.,.,..,.,.,., Exception././././//PlayFabManager has no GameData");
+        return;
+    }
+    const std::string document = host::ToText(Gdata->ToJson());
+    host::Preferences& prefs = *Services().Prefs;
+    prefs.SetString(kGameData, document);
+    // The saved record is progress: it must survive a crash (a failed flush is logged by the store).
+    prefs.Flush();
+    Log().Info(document);
+    SaveUserCustomDatatoServer(kGameData, document);
+}
+
+void PlayFabManager::SaveUserCustomDatatoServer(const std::string& key, const std::string& value) {
+    host::UpdateUserDataRequest request;
+    request.Data[key] = value;
+    Services().Backend->UpdateUserData(
+        request,
+        Later<host::UpdateUserDataResult>(
+            this, [](PlayFabManager& m, const host::UpdateUserDataResult&) {
+                m.Log().Info("Data Send to PlayFab Server Sucessfully");
+            }),
+        nullptr);
+}
+
+void PlayFabManager::GetUserCustomData(const std::string& key) {
+    host::GetUserDataRequest request;
+    request.PlayFabId = _playFabUserIdentifier;
+    Services().Backend->GetUserData(
+        request,
+        Later<host::GetUserDataResult>(
+            this,
+            [key, request](PlayFabManager& m, const host::GetUserDataResult& result) {
+                if (!result.Data || result.Data->empty()) {
+                    m.Log().Info(host::ToText(host::ToJson(request)));
+                    m.Log().Info("Null/NO Data Fetching from Server...");
+                    return;
+                }
+                const auto entry = result.Data->find(key);
+                if (entry != result.Data->end()) m.UpdateDataLocally(entry->second.Value, key);
+            }),
+        Later<host::BackendError>(this, [](PlayFabManager& m, const host::BackendError&) {
+            m.Log().Info("Failed to Fetch Data From Server");
+        }));
+}
+
+void PlayFabManager::UpdateDataLocally(const std::string& json, const std::string& key) {
+    Log().Info("Updating Data From Server");
+    if (key == kGameData) {
+        if (Gdata) SaveMerge::Merge(*Gdata, json, Log());
+        else Log().Error("PlayFabManager has no GameData to merge into");
+    }
+    // "InAppPurchasesData" is read but nothing of it is merged.
+    SendGameData();
+}
+
+void PlayFabManager::UpdatePlayerStat(const std::string& nameOfStat, int value) {
+    if (!IsLogin) return;
+    host::UpdatePlayerStatisticsRequest request;
+    request.Statistics.push_back({nameOfStat, value, 0u});
+    Services().Backend->UpdatePlayerStatistics(
+        request,
+        Later<host::UpdatePlayerStatisticsResult>(
+            this, [](PlayFabManager& m, const host::UpdatePlayerStatisticsResult&) {
+                m.Log().Info("Stats Updated Succesfully");
+            }),
+        Later<host::BackendError>(this, [](PlayFabManager& m, const host::BackendError& error) {
+            m.Log().Info("Sending Stat Failed" + error.Report());
+        }));
+}
+
+std::vector<PlayerData> PlayFabManager::ReadLeaderboard(const host::GetLeaderboardResult& result) {
+    std::vector<PlayerData> players;
+    if (!result.Leaderboard) return players;
+    for (const host::PlayerLeaderboardEntry& entry : *result.Leaderboard) {
+        PlayerData player;
+        player.DisplayName = entry.DisplayName.value_or("");
+        player.PlayerFabId = entry.PlayFabId;
+        player.Position = entry.Position;
+        player.Score = entry.StatValue;
+        if (entry.Profile) player.origination = entry.Profile->Origination;
+        players.push_back(std::move(player));
+    }
+    return players;
+}
+
+void PlayFabManager::GetLeaderboard(const std::string& stat) {
+    Log().Info("HELOOOOOOO WORLD");
+    if (!IsLogin) return;
+    _isLeaderboardReady = false;
+    host::GetLeaderboardRequest request;
+    request.StatisticName = stat;
+    request.StartPosition = 0;
+    request.MaxResultsCount = 100;
+    request.ProfileConstraints = host::PlayerProfileViewConstraints{true, true};
+    Services().Backend->GetLeaderboard(
+        request,
+        Later<host::GetLeaderboardResult>(
+            this,
+            [](PlayFabManager& m, const host::GetLeaderboardResult& result) {
+                if (!result.Leaderboard || result.Leaderboard->empty()) {
+                    m.Log().Info("Leader Board is Empty");
+                    return;
+                }
+                // Read, then let go: nothing shows the board yet.
+                const std::vector<PlayerData> players = ReadLeaderboard(result);
+                m._isLeaderboardReady = !players.empty();
+            }),
+        Later<host::BackendError>(this, [](PlayFabManager& m, const host::BackendError& error) {
+            m.Log().Info("LeaderBoard Failed");
+            m.Log().Info(error.Report());
+        }));
+}
+
+void PlayFabManager::UpdatePlayerDisplayName() {
+    Log().Info("Setting player display name");
+    SendGameData();
+    Services().Backend->UpdateUserTitleDisplayName(
+        UpdateTitleNameRequest,
+        Later<host::UpdateUserTitleDisplayNameResult>(
+            this,
+            [](PlayFabManager& m, const host::UpdateUserTitleDisplayNameResult& result) {
+                m.Log().Info("DisPlay Name Updated Sucessfully" + host::ToText(host::ToJson(result)));
+            }),
+        Later<host::BackendError>(this, [](PlayFabManager& m, const host::BackendError& error) {
+            m.Log().Info("Update Player Name Error" + error.Error);
+        }));
+}
+
+}  // namespace game
