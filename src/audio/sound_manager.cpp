@@ -46,9 +46,12 @@ void SoundManager::Describe(engine::ClassBuilder<SoundManager>& c) {
 }
 
 void SoundManager::Awake() {
-    // Sources carry no names of their own here; the host hears both under this object's name.
-    _FGAudioSource = Owner().AddComponent<engine::AudioSource>();
-    _BGAudioSource = Owner().AddComponent<engine::AudioSource>();
+    engine::AudioSource* effects = Owner().AddComponent<engine::AudioSource>();
+    effects->Name = "(AudioSource)FG";
+    _FGAudioSource = effects;
+    engine::AudioSource* music = Owner().AddComponent<engine::AudioSource>();
+    music->Name = "(AudioSource)BG";
+    _BGAudioSource = music;
 
     // The effects source stays enabled even when the stored switch is off: the switch is tested on play.
     const std::string stored = Services().Prefs->GetString(kSoundsSettingsKey, BoolText(_soundEnabled));

@@ -59,7 +59,7 @@ void AudioSource::SetVolume(float volume) {
 void AudioSource::StartVoice(const AudioClip& clip, bool loop, bool main) {
     const double now = GetTime().UnscaledTime;
     const host::AudioOutput::VoiceId id =
-        Services().Audio->Play(Owner().Name, clip.Name, clip.Path, loop, volume_);
+        Services().Audio->Play(Name.empty() ? Owner().Name : Name, clip.Name, clip.Path, loop, volume_);
     const double endsAt = loop ? std::numeric_limits<double>::infinity() : now + clip.Length;
     voices_.push_back({id, endsAt, main});
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "engine/assets.hpp"
@@ -20,7 +21,8 @@ public:
         c.Field("Clip", &AudioSource::Clip)
             .Field("Loop", &AudioSource::Loop)
             .Field("Volume", &AudioSource::volume_)
-            .Field("PlayOnAwake", &AudioSource::PlayOnAwake);
+            .Field("PlayOnAwake", &AudioSource::PlayOnAwake)
+            .Field("Name", &AudioSource::Name);
     }
     void Awake() override;
     void Update() override;
@@ -37,6 +39,7 @@ public:
     std::shared_ptr<AudioClip> Clip;
     bool Loop = false;
     bool PlayOnAwake = false;
+    std::string Name;  // the source's own name in logs and recordings; its object's name when empty
 
 private:
     struct Voice {
