@@ -28,7 +28,8 @@ protected:
     // A ramp rising along +x from the ground at x = 2, `degrees` steep.
     void Ramp(float degrees) {
         const float a = glm::radians(degrees);
-        const Vec3 centre{2 + 8 * std::cos(a) + 0.25f * std::sin(a), 8 * std::sin(a) - 0.25f * std::cos(a), 0};
+        const Vec3 centre{2 + 8 * std::cos(a) + 0.25f * std::sin(a), 8 * std::sin(a) - 0.25f * std::cos(a),
+                          0};
         Box(engine, "Ramp", centre, {20, 0.5f, 10}, {0, 0, degrees});
     }
 
@@ -71,7 +72,8 @@ TEST_F(CharacterController, ClimbsStepsUpToItsStepOffset) {
     };
     for (const Case c : {Case{0.3f, true}, Case{0.2f, true}, Case{0.45f, false}}) {
         SCOPED_TRACE(c.Height);
-        engine::BoxCollider& step = Box(engine, "Step", {7, c.Height / 2, 0}, {10, c.Height, 10});  // face at x = 2
+        engine::BoxCollider& step =
+            Box(engine, "Step", {7, c.Height / 2, 0}, {10, c.Height, 10});  // face at x = 2
         HeroObject().SetPosition({0, kSkin, 0});
         walker->Speed = {3, 0, 0};
         Play(2);

@@ -25,7 +25,8 @@ protected:
         walker = hero->Owner().AddComponent<Walker>();
         heroLog = hero->Owner().AddComponent<ContactRecorder>();
     }
-    ContactRecorder& Trigger(const std::string& name, const std::string& tag, Vec3 at, Vec3 size = {1, 2, 1}) {
+    ContactRecorder& Trigger(const std::string& name, const std::string& tag, Vec3 at,
+                             Vec3 size = {1, 2, 1}) {
         auto& b = Spawn<engine::BoxCollider>(engine, name, at, [&](engine::BoxCollider& c) {
             c.Size = size;
             c.IsTrigger = true;
@@ -104,7 +105,7 @@ TEST_F(PhysicsContacts, TheControllerTouchingASolidReportsACollisionOnBoth) {
     Play(0.5);
     EXPECT_EQ(heroLog->Count("Spikes"), 0);
     EXPECT_EQ(heroLog->Count("Ground"), 1);  // standing on it from the first frames
-    Play(0.3);  // at the trap at 0.64 s
+    Play(0.3);                               // at the trap at 0.64 s
     ASSERT_EQ(heroLog->Count("Spikes"), 1);
     EXPECT_FALSE(heroLog->Entries.back().Trigger);
     EXPECT_EQ(heroLog->Entries.back().Tag, "Traps");

@@ -56,7 +56,9 @@ TEST_F(PhysicsQueries, SphereOverlapsFindCollidersOnTheLayersOfTheMask) {
     const Case cases[] = {
         {"all layers", engine::kAllLayers, engine::QueryTriggers::Collide, {"Coin", "Crate", "Ground"}},
         {"ground only", engine::LayerBit(kGroundLayer), engine::QueryTriggers::Collide, {"Ground"}},
-        {"ground and default", engine::LayerBit(kGroundLayer) | engine::LayerBit(0), engine::QueryTriggers::Collide,
+        {"ground and default",
+         engine::LayerBit(kGroundLayer) | engine::LayerBit(0),
+         engine::QueryTriggers::Collide,
          {"Crate", "Ground"}},
         {"no triggers", engine::kAllLayers, engine::QueryTriggers::Ignore, {"Crate", "Ground"}},
         {"pickups", engine::LayerBit(kPickupLayer), engine::QueryTriggers::Collide, {"Coin"}},

@@ -64,8 +64,8 @@ TEST_F(Rigidbody, ExplosionPushesAwayWithStrengthFallingLinearlyToZeroAtTheRadiu
         float Speed;  // after one step: 100 N on 1 kg for 0.02 s, times (1 - distance / 4)
     };
     const Case cases[] = {
-        {{1, 0, 0}, 1, 1.5f}, {{1, 0, 0}, 2, 1.0f}, {{0, 0, -1}, 2, 1.0f}, {{0, 1, 0}, 3, 0.5f},
-        {{-1, 0, 0}, 4, 0.0f}, {{0, -1, 0}, 6, 0.0f},
+        {{1, 0, 0}, 1, 1.5f}, {{1, 0, 0}, 2, 1.0f},  {{0, 0, -1}, 2, 1.0f},
+        {{0, 1, 0}, 3, 0.5f}, {{-1, 0, 0}, 4, 0.0f}, {{0, -1, 0}, 6, 0.0f},
     };
     std::vector<engine::Rigidbody*> balls;
     for (const Case& c : cases) {

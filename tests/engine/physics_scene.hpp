@@ -17,11 +17,14 @@ namespace physics_scene {
 using engine::Vec3;
 
 template <class T, class F>
-T& Spawn(engine::Engine& e, const std::string& name, Vec3 position, F&& setUp, engine::Object* parent = nullptr) {
+T& Spawn(engine::Engine& e, const std::string& name, Vec3 position, F&& setUp,
+         engine::Object* parent = nullptr) {
     engine::Object& o = e.CreateObject(name, parent);
     o.SetActive(false);
-    if (parent) o.SetLocalPosition(position);
-    else o.SetPosition(position);
+    if (parent)
+        o.SetLocalPosition(position);
+    else
+        o.SetPosition(position);
     T* t = o.AddComponent<T>();
     setUp(*t);
     o.SetActive(true);

@@ -7,7 +7,8 @@ namespace {
 using host::BodyDesc;
 using host::BodyKind;
 
-BodyDesc BoxAt(float x, float y, float z, float half, BodyKind kind, std::uint64_t user, bool trigger = false) {
+BodyDesc BoxAt(float x, float y, float z, float half, BodyKind kind, std::uint64_t user,
+               bool trigger = false) {
     BodyDesc d;
     d.Shape.HalfExtents = {half, half, half};
     d.Kind = kind;
@@ -46,13 +47,14 @@ TEST(BulletPhysics, ReportsTheStartOfExactlyThePairsThatReport) {
     BodyDesc character = BoxAt(0.5f, 0, 0, 1, BodyKind::Character, 2);
     character.Shape.Type = host::ShapeType::Capsule;
     const Case cases[] = {
-        {"static, static", BoxAt(0, 0, 0, 1, BodyKind::Static, 1), BoxAt(0.5f, 0, 0, 1, BodyKind::Static, 2), false},
-        {"static, kinematic", BoxAt(0, 0, 0, 1, BodyKind::Static, 1), BoxAt(0.5f, 0, 0, 1, BodyKind::Kinematic, 2),
+        {"static, static", BoxAt(0, 0, 0, 1, BodyKind::Static, 1), BoxAt(0.5f, 0, 0, 1, BodyKind::Static, 2),
          false},
+        {"static, kinematic", BoxAt(0, 0, 0, 1, BodyKind::Static, 1),
+         BoxAt(0.5f, 0, 0, 1, BodyKind::Kinematic, 2), false},
         {"kinematic, kinematic", BoxAt(0, 0, 0, 1, BodyKind::Kinematic, 1),
          BoxAt(0.5f, 0, 0, 1, BodyKind::Kinematic, 2), false},
-        {"static, dynamic", BoxAt(0, 0, 0, 1, BodyKind::Static, 1), BoxAt(0.5f, 0, 0, 1, BodyKind::Dynamic, 2),
-         true},
+        {"static, dynamic", BoxAt(0, 0, 0, 1, BodyKind::Static, 1),
+         BoxAt(0.5f, 0, 0, 1, BodyKind::Dynamic, 2), true},
         {"kinematic, dynamic", BoxAt(0, 0, 0, 1, BodyKind::Kinematic, 1),
          BoxAt(0.5f, 0, 0, 1, BodyKind::Dynamic, 2), true},
         {"static, character", BoxAt(0, 0, 0, 1, BodyKind::Static, 1), character, true},
@@ -118,7 +120,7 @@ TEST(BulletPhysics, WhatACharacterTouchedLastsUntilItsNextMoveAfterAStep) {
 
     world.MoveCharacter(body, {-1, 0, 0}, params);  // away
     world.Step(0.02f);
-    world.MoveCharacter(body, {2, 0, 0}, params);   // back against it
+    world.MoveCharacter(body, {2, 0, 0}, params);  // back against it
     world.Step(0.02f);
     EXPECT_EQ(world.ContactStarts().size(), 1u);
 }
