@@ -201,10 +201,8 @@ void ServerCalling::Apply(const Data& data, GameData& record, const engine::Logg
         const bool on = data.*s.Value == "true";
         record.*s.Record = on;
         this->*s.Copy = on;
-        if (on)
-            log.Info(std::string(s.Name) + " is True");
-        else
-            log.Error(std::string(s.Name) + " is False");
+        log.Write(on ? host::LogLevel::Info : host::LogLevel::Error,
+                  std::string(s.Name) + (on ? " is True" : " is False"));
     }
     for (const Text& t : kTexts) {
         const std::string& value = data.*t.Value;

@@ -3,6 +3,7 @@
 #include <coroutine>
 #include <cstddef>
 #include <cstdint>
+#include <type_traits>
 
 namespace engine {
 
@@ -106,9 +107,13 @@ struct NextFrame {
     void await_resume() const noexcept {}
 };
 
-// Waits until `done()` is true, tested once per frame from the next frame on.
+// Waits until `done()` is true, tested once per frame from the next frame on. The predicate may capture only
+// what needs no destructor (pointers, numbers, Refs): GCC 12 destroys a co_await operand's temporaries twice,
+// so a captured shared_ptr or string would be freed twice. Keep such state in the routine's own locals.
 template <class Done>
 struct WaitUntil {
+    static_assert(std::is_trivially_destructible_v<Done>,
+                  "capture pointers or values without destructors; keep owning state in the routine's locals");
     Done done;
     explicit WaitUntil(Done d) : done(d) {}
     bool await_ready() const noexcept { return false; }
