@@ -56,7 +56,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         }
     }
     // Nothing else is taken from the document.
-    Require(after.Music == before.Music && after.RemoveAds == before.RemoveAds && after.Banner == before.Banner);
+    Require(after.Music == before.Music && after.RemoveAds == before.RemoveAds &&
+            after.Banner == before.Banner);
     // The save that follows every merge.
     Require(!host::ToText(after.ToJson()).empty());
     return 0;

@@ -144,8 +144,9 @@ void HeadlessRun::Frame() {
     engine_->Tick(options_.Step);
     elapsed_ = frameEnd;
     if (options_.Online) {
-        std::this_thread::sleep_until(wallStart_ + std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-                                                       std::chrono::duration<double>(elapsed_)));
+        const auto played = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<double>(elapsed_));
+        std::this_thread::sleep_until(wallStart_ + played);
     }
 }
 

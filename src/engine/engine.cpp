@@ -62,7 +62,14 @@ Engine::~Engine() {
     DestroyScene(std::move(persistent_));
     tweens_.KillAll();
     templates_.reset();  // templates never woke: no callbacks
+    services_.Prefs->Flush();  // what OnDestroy wrote is kept too
 }
+
+void Engine::OnApplicationPause(bool paused) {
+    if (paused) services_.Prefs->Flush();
+}
+
+void Engine::OnApplicationQuit() { services_.Prefs->Flush(); }
 
 void Engine::SetTimeScale(float scale) { time_.TimeScale = std::max(0.0f, scale); }
 

@@ -60,6 +60,11 @@ public:
     // Behaviours enabled during a step take part from the next frame on; removals take effect at once.
     void Tick(double realSeconds);
 
+    // The host tells the engine when the application goes to the background or is about to quit; both make
+    // the preferences durable, since the process may not come back. Destroying the engine does it too.
+    void OnApplicationPause(bool paused);
+    void OnApplicationQuit();
+
     host::Services& Services() { return services_; }
     const Time& GetTime() const { return time_; }
     void SetTimeScale(float scale);

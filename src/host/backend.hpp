@@ -19,8 +19,8 @@ struct BackendError {
     int ErrorCode = 0;
     std::string ErrorMessage;
     std::map<std::string, std::vector<std::string>> ErrorDetails;  // field -> messages
-    std::optional<int> RetryAfterSeconds;                            // throttled answers
-    std::string ApiEndpoint;                                         // "/Client/GetUserData"
+    std::optional<int> RetryAfterSeconds;                          // throttled answers
+    std::string ApiEndpoint;                                       // "/Client/GetUserData"
 
     // "<endpoint>: <message>" and one "\n<field>: <message>" line per detail.
     std::string Report() const;
@@ -28,8 +28,8 @@ struct BackendError {
 
 // Errors made by the client itself rather than answered by the backend (the codes are the client's own).
 namespace client_errors {
-inline constexpr int kConnectionError = 2;  // "ConnectionTimeout" (HTTP 408) or "ConnectionError" (0)
-inline constexpr int kJsonParseError = 3;   // "JsonParseError": an answer that is not the backend's JSON
+inline constexpr int kConnectionError = 2;      // "ConnectionTimeout" (HTTP 408) or "ConnectionError" (0)
+inline constexpr int kJsonParseError = 3;       // "JsonParseError": an answer that is not the backend's JSON
 inline constexpr int kNotAuthenticated = 1074;  // "NotAuthenticated": a player call before any login
 }  // namespace client_errors
 
@@ -92,7 +92,7 @@ struct UpdateUserDataResult {
 };
 
 struct GetUserDataRequest {
-    std::optional<std::string> PlayFabId;  // none: the logged-in player
+    std::optional<std::string> PlayFabId;          // none: the logged-in player
     std::optional<std::vector<std::string>> Keys;  // none: all keys
     std::optional<std::uint32_t> IfChangedFromDataVersion;
 };
@@ -180,7 +180,8 @@ public:
     virtual void GetUserData(const GetUserDataRequest& request, ResultHandler<GetUserDataResult> ok,
                              ErrorHandler failed) = 0;
     virtual void UpdatePlayerStatistics(const UpdatePlayerStatisticsRequest& request,
-                                        ResultHandler<UpdatePlayerStatisticsResult> ok, ErrorHandler failed) = 0;
+                                        ResultHandler<UpdatePlayerStatisticsResult> ok,
+                                        ErrorHandler failed) = 0;
     virtual void GetLeaderboard(const GetLeaderboardRequest& request, ResultHandler<GetLeaderboardResult> ok,
                                 ErrorHandler failed) = 0;
     virtual void UpdateUserTitleDisplayName(const UpdateUserTitleDisplayNameRequest& request,

@@ -30,8 +30,10 @@ public:
     // A member that is absent or null leaves `out` as it is.
     void String(const char* name, std::string& out, bool required = false) {
         if (const Json* v = Member(name, required)) {
-            if (v->is_string()) out = v->get<std::string>();
-            else Fail(name, "a string");
+            if (v->is_string())
+                out = v->get<std::string>();
+            else
+                Fail(name, "a string");
         }
     }
     void String(const char* name, std::optional<std::string>& out) {
@@ -43,8 +45,10 @@ public:
     }
     void Bool(const char* name, bool& out) {
         if (const Json* v = Member(name, false)) {
-            if (v->is_boolean()) out = v->get<bool>();
-            else Fail(name, "a boolean");
+            if (v->is_boolean())
+                out = v->get<bool>();
+            else
+                Fail(name, "a boolean");
         }
     }
     template <class N>
@@ -226,7 +230,9 @@ Json ToJson(const LoginResult& result) {
     return out;
 }
 
-Json ToJson(const UpdateUserDataResult& result) { return {{"DataVersion", result.DataVersion}}; }
+Json ToJson(const UpdateUserDataResult& result) {
+    return {{"DataVersion", result.DataVersion}};
+}
 
 Json ToJson(const GetUserDataResult& result) {
     Json out = {{"DataVersion", result.DataVersion}};
@@ -242,7 +248,9 @@ Json ToJson(const GetUserDataResult& result) {
     return out;
 }
 
-Json ToJson(const UpdatePlayerStatisticsResult&) { return Json::object(); }
+Json ToJson(const UpdatePlayerStatisticsResult&) {
+    return Json::object();
+}
 
 Json ToJson(const GetLeaderboardResult& result) {
     Json out = {{"Version", result.Version}};
@@ -264,9 +272,13 @@ Json ToJson(const GetLeaderboardResult& result) {
     return out;
 }
 
-Json ToJson(const UpdateUserTitleDisplayNameResult& result) { return {{"DisplayName", result.DisplayName}}; }
+Json ToJson(const UpdateUserTitleDisplayNameResult& result) {
+    return {{"DisplayName", result.DisplayName}};
+}
 
-std::string ToText(const Json& value) { return value.dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string ToText(const Json& value) {
+    return value.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 
 bool FromJson(const Json& data, LoginResult& out, std::string& error) {
     Reader r(data, "LoginResult", error);
@@ -327,7 +339,8 @@ bool FromJson(const Json& data, GetLeaderboardResult& out, std::string& error) {
         read.reserve(entries->size());
         for (std::size_t i = 0; i < entries->size() && r.Ok(); ++i) {
             PlayerLeaderboardEntry entry;
-            r.Absorb(ReadEntry((*entries)[i], r.PathOf("Leaderboard[" + std::to_string(i) + "]"), entry, error));
+            r.Absorb(
+                ReadEntry((*entries)[i], r.PathOf("Leaderboard[" + std::to_string(i) + "]"), entry, error));
             read.push_back(std::move(entry));
         }
         if (r.Ok()) out.Leaderboard = std::move(read);

@@ -91,7 +91,8 @@ void NullBackend::UpdateUserData(const UpdateUserDataRequest&, ResultHandler<Upd
     Fail(std::move(failed), "UpdateUserData");
 }
 
-void NullBackend::GetUserData(const GetUserDataRequest&, ResultHandler<GetUserDataResult>, ErrorHandler failed) {
+void NullBackend::GetUserData(const GetUserDataRequest&, ResultHandler<GetUserDataResult>,
+                              ErrorHandler failed) {
     Fail(std::move(failed), "GetUserData");
 }
 
@@ -106,11 +107,14 @@ void NullBackend::GetLeaderboard(const GetLeaderboardRequest&, ResultHandler<Get
 }
 
 void NullBackend::UpdateUserTitleDisplayName(const UpdateUserTitleDisplayNameRequest&,
-                                             ResultHandler<UpdateUserTitleDisplayNameResult>, ErrorHandler failed) {
+                                             ResultHandler<UpdateUserTitleDisplayNameResult>,
+                                             ErrorHandler failed) {
     Fail(std::move(failed), "UpdateUserTitleDisplayName");
 }
 
-void NullBackend::Fail(ErrorHandler failed, const char* call) { pending_.push_back({std::move(failed), call}); }
+void NullBackend::Fail(ErrorHandler failed, const char* call) {
+    pending_.push_back({std::move(failed), call});
+}
 
 void NullBackend::Pump() {
     if (pending_.empty()) return;

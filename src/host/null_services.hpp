@@ -75,13 +75,15 @@ public:
                              ErrorHandler failed) override;
     void UpdateUserData(const UpdateUserDataRequest&, ResultHandler<UpdateUserDataResult>,
                         ErrorHandler failed) override;
-    void GetUserData(const GetUserDataRequest&, ResultHandler<GetUserDataResult>, ErrorHandler failed) override;
-    void UpdatePlayerStatistics(const UpdatePlayerStatisticsRequest&, ResultHandler<UpdatePlayerStatisticsResult>,
-                                ErrorHandler failed) override;
+    void GetUserData(const GetUserDataRequest&, ResultHandler<GetUserDataResult>,
+                     ErrorHandler failed) override;
+    void UpdatePlayerStatistics(const UpdatePlayerStatisticsRequest&,
+                                ResultHandler<UpdatePlayerStatisticsResult>, ErrorHandler failed) override;
     void GetLeaderboard(const GetLeaderboardRequest&, ResultHandler<GetLeaderboardResult>,
                         ErrorHandler failed) override;
     void UpdateUserTitleDisplayName(const UpdateUserTitleDisplayNameRequest&,
-                                    ResultHandler<UpdateUserTitleDisplayNameResult>, ErrorHandler failed) override;
+                                    ResultHandler<UpdateUserTitleDisplayNameResult>,
+                                    ErrorHandler failed) override;
     void Pump() override;
 
 private:

@@ -130,7 +130,9 @@ void PlayFabManager::LoginWithiOS(const std::string& id) {
                                             Later(this, &PlayFabManager::OnGameServicesLoginError));
 }
 
-bool PlayFabManager::Named() const { return Services().Prefs->GetInt("SetPlayerName", 0) == 1; }
+bool PlayFabManager::Named() const {
+    return Services().Prefs->GetInt("SetPlayerName", 0) == 1;
+}
 
 void PlayFabManager::OnDeviceLogin(const host::LoginResult& result) {
     if (result.NewlyCreated) {
@@ -165,8 +167,10 @@ void PlayFabManager::OnCustomLogin(const host::LoginResult& result) {
     if (result.NewlyCreated) {
         Log().Info("User Created First Time");
         _playFabUserIdentifier = result.PlayFabId;
-        if (Named()) UpdatePlayerDisplayName();
-        else Log().Info("HELOOOOOOOOOOOOOOO");
+        if (Named())
+            UpdatePlayerDisplayName();
+        else
+            Log().Info("HELOOOOOOOOOOOOOOO");
         SendGameData();
     } else {
         Log().Info("User was Already Created");
@@ -221,10 +225,10 @@ void PlayFabManager::SaveUserCustomDatatoServer(const std::string& key, const st
     request.Data[key] = value;
     Services().Backend->UpdateUserData(
         request,
-        Later<host::UpdateUserDataResult>(
-            this, [](PlayFabManager& m, const host::UpdateUserDataResult&) {
-                m.Log().Info("Data Send to PlayFab Server Sucessfully");
-            }),
+        Later<host::UpdateUserDataResult>(this,
+                                          [](PlayFabManager& m, const host::UpdateUserDataResult&) {
+                                              m.Log().Info("Data Send to PlayFab Server Sucessfully");
+                                          }),
         nullptr);
 }
 
@@ -252,8 +256,11 @@ void PlayFabManager::GetUserCustomData(const std::string& key) {
 void PlayFabManager::UpdateDataLocally(const std::string& json, const std::string& key) {
     Log().Info("Updating Data From Server");
     if (key == kGameData) {
-        if (Gdata) SaveMerge::Merge(*Gdata, json, Log());
-        else Log().Error("PlayFabManager has no GameData to merge into");
+        if (Gdata) {
+            SaveMerge::Merge(*Gdata, json, Log());
+        } else {
+            Log().Error("PlayFabManager has no GameData to merge into");
+        }
     }
     // "InAppPurchasesData" is read but nothing of it is merged.
     SendGameData();
@@ -266,7 +273,8 @@ void PlayFabManager::UpdatePlayerStat(const std::string& nameOfStat, int value) 
     Services().Backend->UpdatePlayerStatistics(
         request,
         Later<host::UpdatePlayerStatisticsResult>(
-            this, [](PlayFabManager& m, const host::UpdatePlayerStatisticsResult&) {
+            this,
+            [](PlayFabManager& m, const host::UpdatePlayerStatisticsResult&) {
                 m.Log().Info("Stats Updated Succesfully");
             }),
         Later<host::BackendError>(this, [](PlayFabManager& m, const host::BackendError& error) {
@@ -300,17 +308,16 @@ void PlayFabManager::GetLeaderboard(const std::string& stat) {
     request.ProfileConstraints = host::PlayerProfileViewConstraints{true, true};
     Services().Backend->GetLeaderboard(
         request,
-        Later<host::GetLeaderboardResult>(
-            this,
-            [](PlayFabManager& m, const host::GetLeaderboardResult& result) {
-                if (!result.Leaderboard || result.Leaderboard->empty()) {
-                    m.Log().Info("Leader Board is Empty");
-                    return;
-                }
-                // Read, then let go: nothing shows the board yet.
-                const std::vector<PlayerData> players = ReadLeaderboard(result);
-                m._isLeaderboardReady = !players.empty();
-            }),
+        Later<host::GetLeaderboardResult>(this,
+                                          [](PlayFabManager& m, const host::GetLeaderboardResult& result) {
+                                              if (!result.Leaderboard || result.Leaderboard->empty()) {
+                                                  m.Log().Info("Leader Board is Empty");
+                                                  return;
+                                              }
+                                              // Read, then let go: nothing shows the board yet.
+                                              const std::vector<PlayerData> players = ReadLeaderboard(result);
+                                              m._isLeaderboardReady = !players.empty();
+                                          }),
         Later<host::BackendError>(this, [](PlayFabManager& m, const host::BackendError& error) {
             m.Log().Info("LeaderBoard Failed");
             m.Log().Info(error.Report());

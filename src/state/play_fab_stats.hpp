@@ -10,9 +10,12 @@ enum class PlayFabStats { GameData = 0, InAppPurchasesData = 1, TotalScore = 2 }
 
 inline std::string ToString(PlayFabStats stat) {
     switch (stat) {
-        case PlayFabStats::GameData: return "GameData";
-        case PlayFabStats::InAppPurchasesData: return "InAppPurchasesData";
-        case PlayFabStats::TotalScore: return "TotalScore";
+        case PlayFabStats::GameData:
+            return "GameData";
+        case PlayFabStats::InAppPurchasesData:
+            return "InAppPurchasesData";
+        case PlayFabStats::TotalScore:
+            return "TotalScore";
     }
     return {};
 }

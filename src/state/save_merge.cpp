@@ -23,7 +23,8 @@ const Json* Member(const Json& object, const char* name) {
 bool ReadInt(const Json& v, int& out) {
     std::int64_t n = 0;
     if (v.is_number_unsigned()) {
-        if (v.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<int>::max())) return false;
+        if (v.get<std::uint64_t>() > static_cast<std::uint64_t>(std::numeric_limits<int>::max()))
+            return false;
         n = static_cast<std::int64_t>(v.get<std::uint64_t>());
     } else if (v.is_number_integer()) {
         n = v.get<std::int64_t>();
@@ -39,7 +40,9 @@ bool ReadInt(const Json& v, int& out) {
     return true;
 }
 
-std::string At(const std::string& path, std::size_t index) { return path + "[" + std::to_string(index) + "]"; }
+std::string At(const std::string& path, std::size_t index) {
+    return path + "[" + std::to_string(index) + "]";
+}
 
 class Merger {
 public:
@@ -47,7 +50,8 @@ public:
 
     bool Run(std::string_view document) {
         if (document.size() > SaveMerge::kMaxDocumentBytes) {
-            return Stop("the document is longer than " + std::to_string(SaveMerge::kMaxDocumentBytes) + " bytes");
+            return Stop("the document is longer than " + std::to_string(SaveMerge::kMaxDocumentBytes) +
+                        " bytes");
         }
         const Json d = Json::parse(document.begin(), document.end(), nullptr, false);
         if (d.is_discarded()) return Stop("the document is not JSON");
@@ -98,7 +102,8 @@ private:
     }
 
     // A level's stars as the document has them: as many slots as the record's, each 0 or 1.
-    bool LevelStars(const Json& level, std::size_t slots, std::vector<int>& out, const std::string& where) const {
+    bool LevelStars(const Json& level, std::size_t slots, std::vector<int>& out,
+                    const std::string& where) const {
         if (!level.is_object()) return Stop(where + " is not an object");
         const Json* stars = Member(level, "Stars");
         if (!stars || !stars->is_array()) return Stop(where + ".Stars is not an array");
@@ -122,7 +127,8 @@ private:
         if (!items->is_array()) return Stop(std::string(name) + " is not an array");
         for (std::size_t k = 0; k < items->size(); ++k) {
             if (k >= into.size()) {
-                return Stop(At(name, k) + " is beyond the record's " + std::to_string(into.size()) + " items");
+                return Stop(At(name, k) + " is beyond the record's " + std::to_string(into.size()) +
+                            " items");
             }
             int owned = 0;
             if (!ReadInt((*items)[k], owned)) return Stop(At(name, k) + " is not a whole number in range");

@@ -22,7 +22,8 @@ namespace {
 using namespace std::chrono_literals;
 
 // Pumps until `done` holds, for at most `limit` of wall-clock time.
-bool PumpUntil(host::Http& http, const std::function<bool()>& done, std::chrono::milliseconds limit = 5000ms) {
+bool PumpUntil(host::Http& http, const std::function<bool()>& done,
+               std::chrono::milliseconds limit = 5000ms) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
     while (std::chrono::steady_clock::now() < deadline) {
         http.Pump();
@@ -53,9 +54,9 @@ protected:
             res.set_content("<html><body>not here</body></html>", "text/html");
         });
         routes.Post("/echo", [](const httplib::Request& req, httplib::Response& res) {
-            res.set_content(req.get_header_value("Content-Type") + "|" + req.get_header_value("X-Test") + "|" +
-                                req.body,
-                            "text/plain");
+            res.set_content(
+                req.get_header_value("Content-Type") + "|" + req.get_header_value("X-Test") + "|" + req.body,
+                "text/plain");
         });
         routes.Get("/big", [](const httplib::Request& req, httplib::Response& res) {
             res.set_content(std::string(std::stoul(req.get_param_value("n")), 'x'), "text/plain");
@@ -173,8 +174,8 @@ TEST_F(CurlHttpTest, ABodyOverTheLimitFailsAsTooLarge) {
         bool Fits;
     };
     const Case cases[] = {
-        {"/big?n=1000", true},       {"/big?n=1001", false},     {"/chunked?n=1000", true},
-        {"/chunked?n=1001", false},  {"/chunked?n=500000", false},
+        {"/big?n=1000", true},      {"/big?n=1001", false},       {"/chunked?n=1000", true},
+        {"/chunked?n=1001", false}, {"/chunked?n=500000", false},
     };
     platform::CurlHttp http({.MaxResponseBytes = 1000});
     for (const Case& c : cases) {
@@ -236,8 +237,8 @@ struct SelfSigned {
         X509_gmtime_adj(X509_getm_notAfter(cert), 3600);
         X509_set_pubkey(cert, key);
         X509_NAME* name = X509_get_subject_name(cert);
-        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC, reinterpret_cast<const unsigned char*>("127.0.0.1"),
-                                   -1, -1, 0);
+        X509_NAME_add_entry_by_txt(name, "CN", MBSTRING_ASC,
+                                   reinterpret_cast<const unsigned char*>("127.0.0.1"), -1, -1, 0);
         X509_set_issuer_name(cert, name);
         X509_sign(cert, key, EVP_sha256());
     }
@@ -266,7 +267,8 @@ TEST(CurlHttp, RefusesATlsPeerItCannotVerify) {
 
     platform::CurlHttp http;
     std::optional<host::HttpResponse> answer;
-    http.Get("https://127.0.0.1:" + std::to_string(port) + "/hello", [&](const host::HttpResponse& r) { answer = r; });
+    http.Get("https://127.0.0.1:" + std::to_string(port) + "/hello",
+             [&](const host::HttpResponse& r) { answer = r; });
     const bool answered = PumpUntil(http, [&] { return answer.has_value(); });
     tls.stop();
     serving.join();

@@ -91,7 +91,8 @@ TEST_F(RestBackendTest, EachLoginCreatesItsAccountOnceAndFindsItAfter) {
          }},
         {"android device",
          [](host::Backend& b, Outcome<host::LoginResult>& o) {
-             b.LoginWithAndroidDeviceID({"ZEMKO", "device-1", "Pixel", "Android 14", true}, o.Ok(), o.Failed());
+             b.LoginWithAndroidDeviceID({"ZEMKO", "device-1", "Pixel", "Android 14", true}, o.Ok(),
+                                        o.Failed());
          }},
         {"game services",
          [](host::Backend& b, Outcome<host::LoginResult>& o) {
@@ -129,7 +130,8 @@ TEST_F(RestBackendTest, SpeaksTheWireFormatAndSendsTheTicketOnlyOnPlayerCalls) {
     ASSERT_EQ(received.size(), 2u);
     EXPECT_EQ(received[0].Name, "LoginWithCustomID");
     EXPECT_FALSE(received[0].HadTicket);
-    EXPECT_EQ(received[0].Body, nlohmann::json::parse(R"({"TitleId":"ZEMKO","CustomId":"player-one","CreateAccount":true})"));
+    EXPECT_EQ(received[0].Body,
+              nlohmann::json::parse(R"({"TitleId":"ZEMKO","CustomId":"player-one","CreateAccount":true})"));
     EXPECT_EQ(received[1].Name, "GetUserData");
     EXPECT_TRUE(received[1].HadTicket);
     EXPECT_EQ(received[1].Body, nlohmann::json::object());  // options left empty are left out
@@ -156,7 +158,8 @@ TEST_F(RestBackendTest, UserDataIsStoredWithRisingVersions) {
     const host::LoginResult player = LogIn();
     for (std::uint32_t version : {1u, 2u}) {
         Outcome<host::UpdateUserDataResult> write;
-        backend->UpdateUserData({{{"GameData", "v" + std::to_string(version)}}, {}, {}}, write.Ok(), write.Failed());
+        backend->UpdateUserData({{{"GameData", "v" + std::to_string(version)}}, {}, {}}, write.Ok(),
+                                write.Failed());
         Wait(write);
         ASSERT_TRUE(write.Result.has_value());
         EXPECT_EQ(write.Result->DataVersion, version);
@@ -192,8 +195,8 @@ TEST_F(RestBackendTest, TheLeaderboardRanksStatisticsWithProfiles) {
     Wait(highScore);
 
     Outcome<host::GetLeaderboardResult> board;
-    backend->GetLeaderboard({"TotalScore", 0, 100, host::PlayerProfileViewConstraints{true, true}}, board.Ok(),
-                            board.Failed());
+    backend->GetLeaderboard({"TotalScore", 0, 100, host::PlayerProfileViewConstraints{true, true}},
+                            board.Ok(), board.Failed());
     Wait(board);
     ASSERT_TRUE(board.Result && board.Result->Leaderboard);
     const auto& entries = *board.Result->Leaderboard;
@@ -250,13 +253,17 @@ TEST_F(RestBackendTest, InvalidRequestsComeBackAsInvalidParamsWithTheirDetails) 
 }
 
 TEST_F(RestBackendTest, EveryRefusalOfTheErrorTableReachesTheErrorHandlerAsAnswered) {
-    const char* names[] = {"InvalidParams", "AccountNotFound", "AccountBanned", "InvalidTitleId", "UnknownError",
-                           "NameNotAvailable", "NotAuthenticated", "APINotEnabledForGameClientAccess",
-                           "InvalidSessionTicket", "InternalServerError", "ServiceUnavailable",
-                           "ConcurrentEditError", "InvalidContentType", "KeyLengthExceeded", "DataLengthExceeded",
-                           "TooManyKeys", "TotalDataSizeExceeded", "APIClientRequestRateLimitExceeded",
-                           "ProfaneDisplayName", "LeaderboardVersionNotAvailable", "DataUpdateRateExceeded",
-                           "APIConcurrentRequestLimitExceeded"};
+    const char* names[] = {"InvalidParams",          "AccountNotFound",
+                           "AccountBanned",          "InvalidTitleId",
+                           "UnknownError",           "NameNotAvailable",
+                           "NotAuthenticated",       "APINotEnabledForGameClientAccess",
+                           "InvalidSessionTicket",   "InternalServerError",
+                           "ServiceUnavailable",     "ConcurrentEditError",
+                           "InvalidContentType",     "KeyLengthExceeded",
+                           "DataLengthExceeded",     "TooManyKeys",
+                           "TotalDataSizeExceeded",  "APIClientRequestRateLimitExceeded",
+                           "ProfaneDisplayName",     "LeaderboardVersionNotAvailable",
+                           "DataUpdateRateExceeded", "APIConcurrentRequestLimitExceeded"};
     for (bool reportAsSuccess : {false, true}) {
         Connect(reportAsSuccess);
         for (const char* name : names) {
@@ -266,7 +273,8 @@ TEST_F(RestBackendTest, EveryRefusalOfTheErrorTableReachesTheErrorHandlerAsAnswe
             ASSERT_TRUE(backend_emulator::BackendEmulator::KnownError(name, code, httpCode));
             emulator.Fail("LoginWithAndroidDeviceID", Failure{FailureMode::Refuse, name, 1});
             Outcome<host::LoginResult> login;
-            backend->LoginWithAndroidDeviceID({"ZEMKO", "device-2", {}, {}, true}, login.Ok(), login.Failed());
+            backend->LoginWithAndroidDeviceID({"ZEMKO", "device-2", {}, {}, true}, login.Ok(),
+                                              login.Failed());
             Wait(login);
             ASSERT_TRUE(login.Error.has_value());
             EXPECT_EQ(login.Error->Error, name);
@@ -299,7 +307,8 @@ TEST_F(RestBackendTest, ThrottlingAndServerFailuresAreErrorsWithTheirCodes) {
         ASSERT_TRUE(board.Error.has_value());
         EXPECT_EQ(board.Error->HttpCode, c.HttpCode);
         EXPECT_EQ(board.Error->Error, c.Error);
-        EXPECT_EQ(board.Error->RetryAfterSeconds, c.Mode == FailureMode::Throttle ? std::optional<int>(7) : std::nullopt);
+        EXPECT_EQ(board.Error->RetryAfterSeconds,
+                  c.Mode == FailureMode::Throttle ? std::optional<int>(7) : std::nullopt);
     }
 }
 

@@ -34,7 +34,8 @@ constexpr const char* kTitle = "ZEMKO";
 // One run of the game: the headless host with real preferences, libcurl and the REST client pointed at the
 // emulator, and an engine over the test's content.
 struct Session {
-    Session(const std::filesystem::path& prefs, const std::filesystem::path& content, const std::string& backendUrl)
+    Session(const std::filesystem::path& prefs, const std::filesystem::path& content,
+            const std::string& backendUrl)
         : host(prefs),
           http({.ConnectTimeout = 2000ms, .Timeout = 1000ms}),
           backend(http, {backendUrl, kTitle, false}),
@@ -159,7 +160,7 @@ TEST_F(PlayFabManagerTest, EachLoginPathTakesTheStepsOfItsResultTable) {
         bool Named;
         std::vector<std::string> InOrder;
         std::vector<std::string> Absent;
-        std::size_t Statistics;   // statistic writes that reached the backend
+        std::size_t Statistics;  // statistic writes that reached the backend
         std::size_t DisplayNames;
         std::size_t DataReads;
     };
@@ -172,20 +173,96 @@ TEST_F(PlayFabManagerTest, EachLoginPathTakesTheStepsOfItsResultTable) {
     const Row rows[] = {
         {"device, new, named", Login::Android, false, true, {created, naming, board}, {panel}, 0, 1, 0},
         {"device, new, not named", Login::Android, false, false, {created, panel, board}, {naming}, 0, 0, 0},
-        {"device, existing, named", Login::Android, true, true, {existing, naming, board}, {panel, created}, 1, 1, 2},
-        {"device, existing, not named", Login::Android, true, false, {existing, panel, board}, {naming}, 1, 0, 2},
-        {"game services, new, named", Login::GameServices, false, true, {created, naming, board}, {panel}, 0, 1, 0},
-        {"game services, new, not named", Login::GameServices, false, false, {created, panel, board}, {naming}, 0, 0,
-         0},
-        {"game services, existing, named", Login::GameServices, true, true, {existing, naming, board}, {panel}, 1, 1,
+        {"device, existing, named",
+         Login::Android,
+         true,
+         true,
+         {existing, naming, board},
+         {panel, created},
+         1,
+         1,
          2},
-        {"game services, existing, not named", Login::GameServices, true, false, {existing, panel, board}, {naming},
-         1, 0, 2},
-        {"custom id, new, named", Login::Custom, false, true, {created, naming, board}, {hello, panel}, 1, 1, 0},
-        {"custom id, new, not named", Login::Custom, false, false, {created, hello, board}, {naming, panel}, 1, 0, 0},
-        {"custom id, existing, named", Login::Custom, true, true, {existing, board}, {naming, hello, panel}, 1, 0, 2},
-        {"custom id, existing, not named", Login::Custom, true, false, {existing, board}, {naming, hello, panel}, 1,
-         0, 2},
+        {"device, existing, not named",
+         Login::Android,
+         true,
+         false,
+         {existing, panel, board},
+         {naming},
+         1,
+         0,
+         2},
+        {"game services, new, named",
+         Login::GameServices,
+         false,
+         true,
+         {created, naming, board},
+         {panel},
+         0,
+         1,
+         0},
+        {"game services, new, not named",
+         Login::GameServices,
+         false,
+         false,
+         {created, panel, board},
+         {naming},
+         0,
+         0,
+         0},
+        {"game services, existing, named",
+         Login::GameServices,
+         true,
+         true,
+         {existing, naming, board},
+         {panel},
+         1,
+         1,
+         2},
+        {"game services, existing, not named",
+         Login::GameServices,
+         true,
+         false,
+         {existing, panel, board},
+         {naming},
+         1,
+         0,
+         2},
+        {"custom id, new, named",
+         Login::Custom,
+         false,
+         true,
+         {created, naming, board},
+         {hello, panel},
+         1,
+         1,
+         0},
+        {"custom id, new, not named",
+         Login::Custom,
+         false,
+         false,
+         {created, hello, board},
+         {naming, panel},
+         1,
+         0,
+         0},
+        {"custom id, existing, named",
+         Login::Custom,
+         true,
+         true,
+         {existing, board},
+         {naming, hello, panel},
+         1,
+         0,
+         2},
+        {"custom id, existing, not named",
+         Login::Custom,
+         true,
+         false,
+         {existing, board},
+         {naming, hello, panel},
+         1,
+         0,
+         2},
     };
     int n = 0;
     for (const Row& row : rows) {
@@ -198,9 +275,9 @@ TEST_F(PlayFabManagerTest, EachLoginPathTakesTheStepsOfItsResultTable) {
         settings.iOS = row.Via == Login::GameServices;
         settings.CustomId = id;
         WriteSettings(settings);
-        const char* kind = row.Via == Login::Custom ? "CustomId"
+        const char* kind = row.Via == Login::Custom    ? "CustomId"
                            : row.Via == Login::Android ? "AndroidDeviceId"
-                                                        : "GameCenter";
+                                                       : "GameCenter";
         backend_emulator::BackendEmulator backend;  // of its own: the leaderboard holds only this player
         ASSERT_TRUE(backend.Start());
         if (row.Existing) backend.CreatePlayer(kind, id);
@@ -252,10 +329,18 @@ TEST_F(PlayFabManagerTest, TheLoginErrorHandlersLogTheirMessagesAndClearIsLogin)
         std::vector<std::string> Absent;
     };
     const Case cases[] = {
-        {"custom id", {.PC = true, .TitleId = "WRONG"}, {"Custom Login ErrorInvalidTitleId"}, {"Andriod Login Failed"}},
-        {"android device", {.Andriod = true, .TitleId = "WRONG"}, {"Andriod Login Failed", "Error is Invalid title id"},
+        {"custom id",
+         {.PC = true, .TitleId = "WRONG"},
+         {"Custom Login ErrorInvalidTitleId"},
+         {"Andriod Login Failed"}},
+        {"android device",
+         {.Andriod = true, .TitleId = "WRONG"},
+         {"Andriod Login Failed", "Error is Invalid title id"},
          {}},
-        {"game services", {.iOS = true, .TitleId = "WRONG"}, {"Error is Invalid title id"}, {"Andriod Login Failed"}},
+        {"game services",
+         {.iOS = true, .TitleId = "WRONG"},
+         {"Error is Invalid title id"},
+         {"Andriod Login Failed"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -314,7 +399,8 @@ TEST_F(PlayFabManagerTest, ALongerRemoteGlassesArrayMergesItsCommonPrefixAndTheS
     EXPECT_EQ(Data().TotalCoins, 50);
     EXPECT_EQ(session->host.Log.Count(host::LogLevel::Warning, "Glasses[6]"), 1u);
     const Json saved = Json::parse(emulator.UserData(player, "GameData").value_or("null"), nullptr, false);
-    EXPECT_EQ(saved["Glasses"], Json({1, 0, 1, 0, 0, 0}));  // the save after the merge overwrote the remote copy
+    EXPECT_EQ(saved["Glasses"],
+              Json({1, 0, 1, 0, 0, 0}));  // the save after the merge overwrote the remote copy
     EXPECT_EQ(SavedLocally()["Glasses"], Json({1, 0, 1, 0, 0, 0}));
 }
 
@@ -373,7 +459,9 @@ TEST_F(PlayFabManagerTest, SendGameDataStoresTheDocumentLocallyAndRemotely) {
 }
 
 TEST_F(PlayFabManagerTest, AGarbageLocalCopyNeverLowersProgressAndIsOverwrittenByTheSave) {
-    SeedPrefs([](host::Preferences& p) { p.SetString("GameData", R"({"LevelCompleted": 5, "TotalCoins": "lots)"); });
+    SeedPrefs([](host::Preferences& p) {
+        p.SetString("GameData", R"({"LevelCompleted": 5, "TotalCoins": "lots)");
+    });
     WriteSettings({});
     Boot();
     Frame();
@@ -389,12 +477,18 @@ TEST_F(PlayFabManagerTest, TheBackendFailingInEveryWayLeavesTheGamePlayingAndThe
         std::string ErrorIs;  // the Android handler's second message
     };
     const Case cases[] = {
-        {"refused", {FailureMode::Refuse, "AccountBanned"}, "Error is The account making this request is currently banned"},
+        {"refused",
+         {FailureMode::Refuse, "AccountBanned"},
+         "Error is The account making this request is currently banned"},
         {"throttled", {FailureMode::Throttle}, "Error is The rate of requests from this client is too high"},
         {"500", {FailureMode::InternalError}, "Error is An internal server error occurred"},
         {"503", {FailureMode::Unavailable}, "Error is The service is currently unavailable"},
-        {"garbage", {FailureMode::Garbage}, "Error is the answer to LoginWithAndroidDeviceID (HTTP 200) is not a JSON object"},
-        {"not JSON", {FailureMode::NotJson}, "Error is the answer to LoginWithAndroidDeviceID (HTTP 502) is not a JSON object"},
+        {"garbage",
+         {FailureMode::Garbage},
+         "Error is the answer to LoginWithAndroidDeviceID (HTTP 200) is not a JSON object"},
+        {"not JSON",
+         {FailureMode::NotJson},
+         "Error is the answer to LoginWithAndroidDeviceID (HTTP 502) is not a JSON object"},
         {"wrong types", {FailureMode::WrongTypes}, ""},
         {"no answer", {FailureMode::NoAnswer}, ""},
     };
@@ -402,7 +496,9 @@ TEST_F(PlayFabManagerTest, TheBackendFailingInEveryWayLeavesTheGamePlayingAndThe
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         prefs = content.Dir() / ("prefs-" + std::to_string(n++));
-        SeedPrefs([](host::Preferences& p) { p.SetString("GameData", Document(300, 2, {0, 0, 1, 0, 0, 0})); });
+        SeedPrefs([](host::Preferences& p) {
+            p.SetString("GameData", Document(300, 2, {0, 0, 1, 0, 0, 0}));
+        });
         emulator.Fail("*", c.Fail);
         WriteSettings({.Andriod = true});
         Boot("device-1");
@@ -432,10 +528,14 @@ TEST_F(PlayFabManagerTest, FailuresAfterLoginLogTheirHandlersMessages) {
     };
     const Case cases[] = {
         {"GetUserData", true, {"Failed to Fetch Data From Server", "Failed to Fetch Data From Server"}, ""},
-        {"UpdatePlayerStatistics", true,
-         {"Sending Stat Failed/Client/UpdatePlayerStatistics: The service is currently unavailable"}, ""},
-        {"GetLeaderboard", true,
-         {"LeaderBoard Failed", "/Client/GetLeaderboard: The service is currently unavailable"}, ""},
+        {"UpdatePlayerStatistics",
+         true,
+         {"Sending Stat Failed/Client/UpdatePlayerStatistics: The service is currently unavailable"},
+         ""},
+        {"GetLeaderboard",
+         true,
+         {"LeaderBoard Failed", "/Client/GetLeaderboard: The service is currently unavailable"},
+         ""},
         {"UpdateUserData", false, {"User Created First Time"}, "Data Send to PlayFab Server Sucessfully"},
     };
     int n = 0;
@@ -467,7 +567,8 @@ TEST_F(PlayFabManagerTest, TheSessionTicketNeverReachesTheLog) {
     const std::vector<std::string> tickets = emulator.IssuedTickets();
     ASSERT_EQ(tickets.size(), 2u);
     for (const std::string& message : Messages()) {
-        for (const std::string& ticket : tickets) EXPECT_EQ(message.find(ticket), std::string::npos) << message;
+        for (const std::string& ticket : tickets)
+            EXPECT_EQ(message.find(ticket), std::string::npos) << message;
     }
 }
 
@@ -505,7 +606,8 @@ TEST_F(PlayFabManagerTest, WithoutSettingsItLogsAnErrorAndMakesNoLogin) {
 TEST(PlayFabManagerLeaderboard, ReadsEveryEntryInAnswerOrder) {
     host::GetLeaderboardResult result;
     result.Leaderboard = std::vector<host::PlayerLeaderboardEntry>{
-        {"A1", std::string("Ann"), 900, 0, host::PlayerProfileModel{"A1", "Ann", std::string("AndroidDevice")}},
+        {"A1", std::string("Ann"), 900, 0,
+         host::PlayerProfileModel{"A1", "Ann", std::string("AndroidDevice")}},
         {"B2", std::nullopt, 120, 1, std::nullopt},
     };
     const std::vector<game::PlayerData> players = PlayFabManager::ReadLeaderboard(result);

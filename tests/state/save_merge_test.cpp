@@ -87,27 +87,45 @@ TEST_F(SaveMergeTest, ABadDocumentStopsWhereItGoesWrongWithoutLoweringAnything) 
         {"an array", "[1, 2, 3]", 3, 300, glasses, caps, "not a JSON object"},
         {"a text level count", R"({"LevelCompleted": "7", "TotalCoins": 900})", 3, 300, glasses, caps,
          "LevelCompleted"},
-        {"a level count too large", R"({"LevelCompleted": 99999999999, "TotalCoins": 900})", 3, 300, glasses, caps,
-         "LevelCompleted"},
+        {"a level count too large", R"({"LevelCompleted": 99999999999, "TotalCoins": 900})", 3, 300, glasses,
+         caps, "LevelCompleted"},
         {"a fractional coin count", R"({"LevelCompleted": 4, "TotalCoins": 1.5})", 4, 300, glasses, caps,
          "TotalCoins"},
         {"coins as a huge float", R"({"TotalCoins": 1e300})", 3, 300, glasses, caps, "TotalCoins"},
-        {"a longer glasses array", R"({"TotalCoins": 400, "Glasses": [0, 0, 0, 1, 0, 0, 1], "Caps": [1]})", 3, 400,
-         {1, 0, 0, 1, 0, 0}, caps, "Glasses[6]"},
+        {"a longer glasses array",
+         R"({"TotalCoins": 400, "Glasses": [0, 0, 0, 1, 0, 0, 1], "Caps": [1]})",
+         3,
+         400,
+         {1, 0, 0, 1, 0, 0},
+         caps,
+         "Glasses[6]"},
         {"glasses not an array", R"({"Glasses": {"0": 1}, "Caps": [1]})", 3, 300, glasses, caps, "Glasses"},
-        {"a text entry", R"({"Glasses": [1, 1, "x"], "Caps": [1]})", 3, 300, {1, 1, 0, 0, 0, 0}, caps,
+        {"a text entry",
+         R"({"Glasses": [1, 1, "x"], "Caps": [1]})",
+         3,
+         300,
+         {1, 1, 0, 0, 0, 0},
+         caps,
          "Glasses[2]"},
-        {"a longer caps array", R"({"Caps": [0, 1, 0, 0, 0, 0, 0, 0]})", 3, 300, glasses, {0, 1, 1, 0, 0, 0},
+        {"a longer caps array",
+         R"({"Caps": [0, 1, 0, 0, 0, 0, 0, 0]})",
+         3,
+         300,
+         glasses,
+         {0, 1, 1, 0, 0, 0},
          "Caps[6]"},
         {"stars beyond the levels", R"({"ModeStars": [{"Stars": [{"Stars": [1,1,1]}, {"Stars": [1,0,0]},
-            {"Stars": [0,0,0]}, {"Stars": [0,0,0]}, {"Stars": [0,0,0]}, {"Stars": [0,0,0]}, {"Stars": [0,0,0]},
-            {"Stars": [0,0,0]}, {"Stars": [1,1,1]}]}], "TotalCoins": 999})", 3, 300, glasses, caps, "Stars[8]"},
+            {"Stars": [0,0,0]}, {"Stars": [0,0,0]}, {"Stars": [0,0,0]}, {"Stars": [0,0,0]},
+            {"Stars": [0,0,0]},
+            {"Stars": [0,0,0]}, {"Stars": [1,1,1]}]}], "TotalCoins": 999})",
+         3, 300, glasses, caps, "Stars[8]"},
         {"stars beyond the modes", R"({"ModeStars": [{"Stars": []}, {"Stars": [{"Stars": [1,1,1]}]}],
-            "TotalCoins": 999})", 3, 300, glasses, caps, "ModeStars[1]"},
-        {"a star array of another length", R"({"ModeStars": [{"Stars": [{"Stars": []}]}], "TotalCoins": 999})", 3, 300,
-         glasses, caps, "slots"},
-        {"a star that is not 0 or 1", R"({"ModeStars": [{"Stars": [{"Stars": [1, 7, 0]}]}]})", 3, 300, glasses, caps,
-         "Stars[1]"},
+            "TotalCoins": 999})",
+         3, 300, glasses, caps, "ModeStars[1]"},
+        {"a star array of another length",
+         R"({"ModeStars": [{"Stars": [{"Stars": []}]}], "TotalCoins": 999})", 3, 300, glasses, caps, "slots"},
+        {"a star that is not 0 or 1", R"({"ModeStars": [{"Stars": [{"Stars": [1, 7, 0]}]}]})", 3, 300,
+         glasses, caps, "Stars[1]"},
         {"stars as text", R"({"ModeStars": "all of them"})", 3, 300, glasses, caps, "ModeStars"},
     };
     for (const Case& c : cases) {
@@ -129,7 +147,8 @@ TEST_F(SaveMergeTest, ABadDocumentStopsWhereItGoesWrongWithoutLoweringAnything) 
 
 TEST_F(SaveMergeTest, WhatMergedBeforeTheErrorStays) {
     GameData d = Record();
-    EXPECT_FALSE(Merge(d, R"({"LevelCompleted": 6, "ModeStars": [{"Stars": [{"Stars": [1,1,1]}, {"Stars": [9]}]}],
+    EXPECT_FALSE(
+        Merge(d, R"({"LevelCompleted": 6, "ModeStars": [{"Stars": [{"Stars": [1,1,1]}, {"Stars": [9]}]}],
                               "TotalCoins": 999})"));
     EXPECT_EQ(d.LevelCompleted, 6);
     EXPECT_EQ(d.ModeStars[0].Stars[0].Stars, (std::vector<int>{1, 1, 1}));
@@ -147,7 +166,8 @@ TEST_F(SaveMergeTest, MembersLeftOutOrNullHaveNothingToMerge) {
 
 TEST_F(SaveMergeTest, ADocumentOverTheSizeLimitIsNotRead) {
     GameData d = Record();
-    std::string huge = R"({"TotalCoins": 5000, "Name": ")" + std::string(SaveMerge::kMaxDocumentBytes, 'x') + "\"}";
+    std::string huge =
+        R"({"TotalCoins": 5000, "Name": ")" + std::string(SaveMerge::kMaxDocumentBytes, 'x') + "\"}";
     EXPECT_FALSE(Merge(d, huge));
     EXPECT_EQ(d.TotalCoins, 300);
     EXPECT_EQ(sink.Count(host::LogLevel::Warning, "longer than"), 1u);
@@ -157,7 +177,8 @@ TEST_F(SaveMergeTest, DeeplyNestedInputIsRefusedWithoutCrashing) {
     GameData d = Record();
     const std::string deep = std::string(200000, '[') + std::string(200000, ']');
     EXPECT_FALSE(Merge(d, deep));
-    const std::string deepMember = R"({"Glasses": )" + std::string(100000, '[') + std::string(100000, ']') + "}";
+    const std::string deepMember =
+        R"({"Glasses": )" + std::string(100000, '[') + std::string(100000, ']') + "}";
     EXPECT_FALSE(Merge(d, deepMember));
     EXPECT_EQ(d.Glasses, Record().Glasses);
 }

@@ -59,10 +59,19 @@ TEST_F(BackendEmulatorTest, RefusesOtherContentTypesAndCallsWithoutAValidTicket)
     };
     const std::string ticket = LogIn();
     const Case cases[] = {
-        {"form content", {{"X-Authorization", ticket}}, "application/x-www-form-urlencoded", 400, "InvalidContentType",
+        {"form content",
+         {{"X-Authorization", ticket}},
+         "application/x-www-form-urlencoded",
+         400,
+         "InvalidContentType",
          1144},
         {"no ticket", {}, "application/json", 401, "NotAuthenticated", 1074},
-        {"an unknown ticket", {{"X-Authorization", "nobody-123"}}, "application/json", 401, "NotAuthenticated", 1074},
+        {"an unknown ticket",
+         {{"X-Authorization", "nobody-123"}},
+         "application/json",
+         401,
+         "NotAuthenticated",
+         1074},
         {"a valid ticket", {{"X-Authorization", ticket}}, "application/json", 200, nullptr, 0},
     };
     for (const Case& c : cases) {
@@ -97,23 +106,27 @@ TEST_F(BackendEmulatorTest, ThrottlingCarriesRetryAfter) {
     EXPECT_EQ(r->status, 429);
     EXPECT_EQ(r->get_header_value("Retry-After"), "9");
     EXPECT_EQ(Json::parse(r->body)["retryAfterSeconds"], 9);
-    auto next = Post("LoginWithCustomID", {{"TitleId", "ZEMKO"}, {"CustomId", "p1"}, {"CreateAccount", true}});
+    auto next =
+        Post("LoginWithCustomID", {{"TitleId", "ZEMKO"}, {"CustomId", "p1"}, {"CreateAccount", true}});
     ASSERT_TRUE(next);
     EXPECT_EQ(next->status, 200);  // the failure was for one answer
 }
 
 TEST_F(BackendEmulatorTest, FailuresCanBeChosenOverItsAdminEndpoint) {
     httplib::Client client("127.0.0.1", emulator.Port());
-    auto set = client.Post("/Admin/Fail", R"({"Call": "LoginWithCustomID", "Mode": "Refuse", "Error": "AccountBanned"})",
+    auto set = client.Post("/Admin/Fail",
+                           R"({"Call": "LoginWithCustomID", "Mode": "Refuse", "Error": "AccountBanned"})",
                            "application/json");
     ASSERT_TRUE(set);
     EXPECT_EQ(set->status, 200);
-    auto refused = Post("LoginWithCustomID", {{"TitleId", "ZEMKO"}, {"CustomId", "p1"}, {"CreateAccount", true}});
+    auto refused =
+        Post("LoginWithCustomID", {{"TitleId", "ZEMKO"}, {"CustomId", "p1"}, {"CreateAccount", true}});
     ASSERT_TRUE(refused);
     EXPECT_EQ(refused->status, 403);
     EXPECT_EQ(Json::parse(refused->body)["error"], "AccountBanned");
     ASSERT_TRUE(client.Post("/Admin/Clear", "", "application/json"));
-    auto fine = Post("LoginWithCustomID", {{"TitleId", "ZEMKO"}, {"CustomId", "p1"}, {"CreateAccount", true}});
+    auto fine =
+        Post("LoginWithCustomID", {{"TitleId", "ZEMKO"}, {"CustomId", "p1"}, {"CreateAccount", true}});
     ASSERT_TRUE(fine);
     EXPECT_EQ(fine->status, 200);
     auto bad = client.Post("/Admin/Fail", R"({"Call": "*", "Mode": "Explode"})", "application/json");

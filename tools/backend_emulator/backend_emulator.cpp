@@ -16,8 +16,8 @@ struct BackendEmulator::Answer {
     std::string Body;
     std::string ContentType = "application/json";
     std::optional<int> RetryAfter;
-    bool Envelope = true;   // the backend's JSON error envelope, which X-ReportErrorAsSuccess may turn to 200
-    bool Silent = false;    // never answers
+    bool Envelope = true;  // the backend's JSON error envelope, which X-ReportErrorAsSuccess may turn to 200
+    bool Silent = false;   // never answers
 };
 
 struct BackendEmulator::CallContext {
@@ -68,22 +68,34 @@ const KnownErrorInfo* FindError(const std::string& name) {
 
 const char* StatusText(int http) {
     switch (http) {
-        case 200: return "OK";
-        case 400: return "BadRequest";
-        case 401: return "Unauthorized";
-        case 403: return "Forbidden";
-        case 404: return "NotFound";
-        case 409: return "Conflict";
-        case 429: return "TooManyRequests";
-        case 500: return "InternalServerError";
-        case 503: return "ServiceUnavailable";
-        default: return "Error";
+        case 200:
+            return "OK";
+        case 400:
+            return "BadRequest";
+        case 401:
+            return "Unauthorized";
+        case 403:
+            return "Forbidden";
+        case 404:
+            return "NotFound";
+        case 409:
+            return "Conflict";
+        case 429:
+            return "TooManyRequests";
+        case 500:
+            return "InternalServerError";
+        case 503:
+            return "ServiceUnavailable";
+        default:
+            return "Error";
     }
 }
 
 using Details = std::map<std::string, std::vector<std::string>>;
 
-std::string Dump(const Json& j) { return j.dump(-1, ' ', false, Json::error_handler_t::replace); }
+std::string Dump(const Json& j) {
+    return j.dump(-1, ' ', false, Json::error_handler_t::replace);
+}
 
 std::string NowText(std::chrono::system_clock::time_point t = std::chrono::system_clock::now()) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(t);
@@ -130,7 +142,8 @@ BackendEmulator::Answer Success(Json data) {
 }
 
 BackendEmulator::Answer ErrorAnswer(const std::string& name, const std::string& message = {},
-                                    const Details& details = {}, std::optional<int> retryAfter = std::nullopt) {
+                                    const Details& details = {},
+                                    std::optional<int> retryAfter = std::nullopt) {
     const KnownErrorInfo* e = FindError(name);
     const int http = e ? e->Http : 400;
     Json body = {{"code", http},
@@ -158,11 +171,14 @@ BackendEmulator::Answer Required(const std::string& field) {
 BackendEmulator::Answer Injected(const Failure& f) {
     BackendEmulator::Answer a;
     switch (f.Mode) {
-        case FailureMode::Refuse: return ErrorAnswer(f.Error);
+        case FailureMode::Refuse:
+            return ErrorAnswer(f.Error);
         case FailureMode::Throttle:
             return ErrorAnswer("APIClientRequestRateLimitExceeded", {}, {}, f.RetryAfterSeconds);
-        case FailureMode::InternalError: return ErrorAnswer("InternalServerError");
-        case FailureMode::Unavailable: return ErrorAnswer("ServiceUnavailable");
+        case FailureMode::InternalError:
+            return ErrorAnswer("InternalServerError");
+        case FailureMode::Unavailable:
+            return ErrorAnswer("ServiceUnavailable");
         case FailureMode::Garbage:
             a.Body = R"({"code":200,"status":"OK","data":{"SessionTicket":"0000-)";
             a.Envelope = false;
@@ -188,7 +204,9 @@ BackendEmulator::Answer Injected(const Failure& f) {
                                  {"DisplayName", 12.5}}}});
             a.Envelope = false;
             return a;
-        case FailureMode::NoAnswer: a.Silent = true; return a;
+        case FailureMode::NoAnswer:
+            a.Silent = true;
+            return a;
     }
     return a;
 }
@@ -215,10 +233,14 @@ bool BackendEmulator::KnownError(const std::string& name, int& errorCode, int& h
 
 bool BackendEmulator::ParseMode(const std::string& name, FailureMode& mode) {
     static const std::pair<const char*, FailureMode> modes[] = {
-        {"Refuse", FailureMode::Refuse},         {"Throttle", FailureMode::Throttle},
-        {"InternalError", FailureMode::InternalError}, {"Unavailable", FailureMode::Unavailable},
-        {"Garbage", FailureMode::Garbage},       {"NotJson", FailureMode::NotJson},
-        {"WrongTypes", FailureMode::WrongTypes}, {"NoAnswer", FailureMode::NoAnswer},
+        {"Refuse", FailureMode::Refuse},
+        {"Throttle", FailureMode::Throttle},
+        {"InternalError", FailureMode::InternalError},
+        {"Unavailable", FailureMode::Unavailable},
+        {"Garbage", FailureMode::Garbage},
+        {"NotJson", FailureMode::NotJson},
+        {"WrongTypes", FailureMode::WrongTypes},
+        {"NoAnswer", FailureMode::NoAnswer},
     };
     for (const auto& [text, value] : modes) {
         if (name == text) {
@@ -231,7 +253,9 @@ bool BackendEmulator::ParseMode(const std::string& name, FailureMode& mode) {
 
 BackendEmulator::BackendEmulator(EmulatorOptions options) : options_(std::move(options)) {}
 
-BackendEmulator::~BackendEmulator() { Stop(); }
+BackendEmulator::~BackendEmulator() {
+    Stop();
+}
 
 bool BackendEmulator::Start() {
     {
@@ -261,9 +285,10 @@ void BackendEmulator::Stop() {
 }
 
 void BackendEmulator::Route() {
-    server_.Routes().Post(R"(/Client/(\w+))", [this](const httplib::Request& request, httplib::Response& response) {
-        Handle(request.matches[1].str(), request, response);
-    });
+    server_.Routes().Post(R"(/Client/(\w+))",
+                          [this](const httplib::Request& request, httplib::Response& response) {
+                              Handle(request.matches[1].str(), request, response);
+                          });
     AdminRoutes();
 }
 
@@ -272,32 +297,37 @@ void BackendEmulator::AdminRoutes() {
         response.status = status;
         response.set_content(Dump(Json{{"ok", status == 200}, {"message", message}}), "application/json");
     };
-    server_.Routes().Post("/Admin/Fail", [this, reply](const httplib::Request& request, httplib::Response& response) {
-        const Json body = Json::parse(request.body, nullptr, false);
-        Failure failure;
-        const Json* call = body.is_object() ? Member(body, "Call") : nullptr;
-        const Json* mode = body.is_object() ? Member(body, "Mode") : nullptr;
-        if (!call || !call->is_string() || !mode || !mode->is_string() ||
-            !ParseMode(mode->get<std::string>(), failure.Mode)) {
-            reply(response, 400, "needs \"Call\" (a call name or \"*\") and a known \"Mode\"");
-            return;
-        }
-        if (const Json* e = Member(body, "Error"); e && e->is_string()) failure.Error = e->get<std::string>();
-        if (const Json* t = Member(body, "Times"); t && t->is_number_integer()) failure.Times = t->get<int>();
-        if (const Json* r = Member(body, "RetryAfterSeconds"); r && r->is_number_integer()) {
-            failure.RetryAfterSeconds = r->get<int>();
-        }
-        Fail(call->get<std::string>(), failure);
-        reply(response, 200, "failing " + call->get<std::string>());
-    });
-    server_.Routes().Post("/Admin/Clear", [this, reply](const httplib::Request&, httplib::Response& response) {
-        ClearFailures();
-        reply(response, 200, "no failures");
-    });
-    server_.Routes().Post("/Admin/ExpireTickets", [this, reply](const httplib::Request&, httplib::Response& response) {
-        ExpireTickets();
-        reply(response, 200, "every ticket expired");
-    });
+    server_.Routes().Post(
+        "/Admin/Fail", [this, reply](const httplib::Request& request, httplib::Response& response) {
+            const Json body = Json::parse(request.body, nullptr, false);
+            Failure failure;
+            const Json* call = body.is_object() ? Member(body, "Call") : nullptr;
+            const Json* mode = body.is_object() ? Member(body, "Mode") : nullptr;
+            if (!call || !call->is_string() || !mode || !mode->is_string() ||
+                !ParseMode(mode->get<std::string>(), failure.Mode)) {
+                reply(response, 400, "needs \"Call\" (a call name or \"*\") and a known \"Mode\"");
+                return;
+            }
+            if (const Json* e = Member(body, "Error"); e && e->is_string())
+                failure.Error = e->get<std::string>();
+            if (const Json* t = Member(body, "Times"); t && t->is_number_integer())
+                failure.Times = t->get<int>();
+            if (const Json* r = Member(body, "RetryAfterSeconds"); r && r->is_number_integer()) {
+                failure.RetryAfterSeconds = r->get<int>();
+            }
+            Fail(call->get<std::string>(), failure);
+            reply(response, 200, "failing " + call->get<std::string>());
+        });
+    server_.Routes().Post("/Admin/Clear",
+                          [this, reply](const httplib::Request&, httplib::Response& response) {
+                              ClearFailures();
+                              reply(response, 200, "no failures");
+                          });
+    server_.Routes().Post("/Admin/ExpireTickets",
+                          [this, reply](const httplib::Request&, httplib::Response& response) {
+                              ExpireTickets();
+                              reply(response, 200, "every ticket expired");
+                          });
 }
 
 void BackendEmulator::Fail(const std::string& call, Failure failure) {
@@ -327,7 +357,8 @@ std::optional<Failure> BackendEmulator::TakeFailure(const std::string& call) {
     return std::nullopt;
 }
 
-void BackendEmulator::Handle(const std::string& call, const httplib::Request& request, httplib::Response& response) {
+void BackendEmulator::Handle(const std::string& call, const httplib::Request& request,
+                             httplib::Response& response) {
     std::unique_lock lock(mutex_);
     CallContext context;
     context.Body = Json::parse(request.body, nullptr, false);
@@ -374,13 +405,15 @@ BackendEmulator::Answer BackendEmulator::Dispatch(const std::string& call, const
     if (!body.is_object()) return ErrorAnswer("InvalidParams", "The request body is not a JSON object");
 
     if (call == "LoginWithCustomID") return Login(body, "CustomId", "CustomId", "Custom");
-    if (call == "LoginWithAndroidDeviceID") return Login(body, "AndroidDeviceId", "AndroidDeviceId", "AndroidDevice");
+    if (call == "LoginWithAndroidDeviceID")
+        return Login(body, "AndroidDeviceId", "AndroidDeviceId", "AndroidDevice");
     if (call == "LoginWithGameCenter") return Login(body, "GameCenter", "PlayerId", "GameCenter");
 
     if (context.Ticket.empty()) return ErrorAnswer("NotAuthenticated");
     const auto ticket = tickets_.find(context.Ticket);
     if (ticket == tickets_.end()) return ErrorAnswer("NotAuthenticated");
-    if (ticket->second.Expires <= std::chrono::system_clock::now()) return ErrorAnswer("InvalidSessionTicket");
+    if (ticket->second.Expires <= std::chrono::system_clock::now())
+        return ErrorAnswer("InvalidSessionTicket");
     const std::string player = ticket->second.PlayFabId;
 
     if (call == "UpdateUserData") return UpdateUserDataCall(player, body);
@@ -394,10 +427,12 @@ BackendEmulator::Answer BackendEmulator::Login(const Json& body, const char* kin
                                                const char* origination) {
     const Json* title = Member(body, "TitleId");
     if (!title) return Required("TitleId");
-    if (!title->is_string() || title->get<std::string>() != options_.TitleId) return ErrorAnswer("InvalidTitleId");
+    if (!title->is_string() || title->get<std::string>() != options_.TitleId)
+        return ErrorAnswer("InvalidTitleId");
     const Json* id = Member(body, idField);
     if (!id) return Required(idField);
-    if (!id->is_string() || id->get<std::string>().empty()) return Invalid(idField, "The " + std::string(idField) + " field must be a non-empty string.");
+    if (!id->is_string() || id->get<std::string>().empty())
+        return Invalid(idField, "The " + std::string(idField) + " field must be a non-empty string.");
     bool create = false;
     if (const Json* c = Member(body, "CreateAccount")) {
         if (!c->is_boolean()) return Invalid("CreateAccount", "The CreateAccount field must be a boolean.");
@@ -431,15 +466,20 @@ BackendEmulator::Answer BackendEmulator::UpdateUserDataCall(const std::string& p
     if (const Json* data = Member(body, "Data")) {
         if (!data->is_object()) return Invalid("Data", "The Data field must be an object of texts.");
         for (const auto& [key, value] : data->items()) {
-            if (value.is_null()) changes[key] = std::nullopt;
-            else if (value.is_string()) changes[key] = value.get<std::string>();
-            else return Invalid("Data", "The value of \"" + key + "\" must be a text or null.");
+            if (value.is_null())
+                changes[key] = std::nullopt;
+            else if (value.is_string())
+                changes[key] = value.get<std::string>();
+            else
+                return Invalid("Data", "The value of \"" + key + "\" must be a text or null.");
         }
     }
     if (const Json* remove = Member(body, "KeysToRemove")) {
-        if (!remove->is_array()) return Invalid("KeysToRemove", "The KeysToRemove field must be a list of keys.");
+        if (!remove->is_array())
+            return Invalid("KeysToRemove", "The KeysToRemove field must be a list of keys.");
         for (const Json& key : *remove) {
-            if (!key.is_string()) return Invalid("KeysToRemove", "The KeysToRemove field must be a list of keys.");
+            if (!key.is_string())
+                return Invalid("KeysToRemove", "The KeysToRemove field must be a list of keys.");
             changes[key.get<std::string>()] = std::nullopt;
         }
     }
@@ -455,8 +495,10 @@ BackendEmulator::Answer BackendEmulator::UpdateUserDataCall(const std::string& p
     for (const auto& [key, value] : changes) {
         if (key.size() > options_.MaxKeyLength) return ErrorAnswer("KeyLengthExceeded");
         if (value && value->size() > options_.MaxValueLength) return ErrorAnswer("DataLengthExceeded");
-        if (value) stored[key].Value = *value;
-        else stored.erase(key);
+        if (value)
+            stored[key].Value = *value;
+        else
+            stored.erase(key);
     }
     std::size_t total = 0;
     for (const auto& [key, record] : stored) total += key.size() + record.Value.size();
@@ -485,7 +527,8 @@ BackendEmulator::Answer BackendEmulator::GetUserDataCall(const std::string& play
     std::optional<std::uint64_t> ifChangedFrom;
     if (const Json* v = Member(body, "IfChangedFromDataVersion")) {
         if (!v->is_number_unsigned()) {
-            return Invalid("IfChangedFromDataVersion", "The IfChangedFromDataVersion field must be a version.");
+            return Invalid("IfChangedFromDataVersion",
+                           "The IfChangedFromDataVersion field must be a version.");
         }
         ifChangedFrom = v->get<std::uint64_t>();
     }
@@ -494,13 +537,16 @@ BackendEmulator::Answer BackendEmulator::GetUserDataCall(const std::string& play
         for (const auto& [key, record] : store_->UserData(owner)) {
             if (keys && !keys->count(key)) continue;
             if (owner != player && record.Permission != "Public") continue;
-            data[key] = {{"Value", record.Value}, {"LastUpdated", record.LastUpdated}, {"Permission", record.Permission}};
+            data[key] = {{"Value", record.Value},
+                         {"LastUpdated", record.LastUpdated},
+                         {"Permission", record.Permission}};
         }
     }
     return Success({{"Data", std::move(data)}, {"DataVersion", stored->DataVersion}});
 }
 
-BackendEmulator::Answer BackendEmulator::UpdatePlayerStatisticsCall(const std::string& player, const Json& body) {
+BackendEmulator::Answer BackendEmulator::UpdatePlayerStatisticsCall(const std::string& player,
+                                                                    const Json& body) {
     if (!options_.ClientStatisticWrites) return ErrorAnswer("APINotEnabledForGameClientAccess");
     const Json* statistics = Member(body, "Statistics");
     if (!statistics) return Required("Statistics");
@@ -517,7 +563,8 @@ BackendEmulator::Answer BackendEmulator::UpdatePlayerStatisticsCall(const std::s
         if (!IsInt32(*value)) return Invalid("Value", "The Value field must be a 32-bit integer.");
         if (const Json* version = Member(s, "Version")) {
             if (!version->is_number_integer() || version->get<std::int64_t>() != 0) {
-                return Invalid("Version", "Statistic " + name->get<std::string>() + " has no version other than 0.");
+                return Invalid("Version",
+                               "Statistic " + name->get<std::string>() + " has no version other than 0.");
             }
         }
         updates.emplace_back(name->get<std::string>(), value->get<int>());
@@ -563,7 +610,9 @@ BackendEmulator::Answer BackendEmulator::GetLeaderboardCall(const Json& body) {
         Json profile = {{"PlayerId", r.Player.PlayFabId}, {"TitleId", options_.TitleId}};
         if (showName && !r.Player.DisplayName.empty()) profile["DisplayName"] = r.Player.DisplayName;
         if (showOrigination) profile["Origination"] = r.Player.Origination;
-        Json entry = {{"PlayFabId", r.Player.PlayFabId}, {"StatValue", r.Value}, {"Position", position++},
+        Json entry = {{"PlayFabId", r.Player.PlayFabId},
+                      {"StatValue", r.Value},
+                      {"Position", position++},
                       {"Profile", std::move(profile)}};
         if (!r.Player.DisplayName.empty()) entry["DisplayName"] = r.Player.DisplayName;
         entries.push_back(std::move(entry));
@@ -576,8 +625,9 @@ BackendEmulator::Answer BackendEmulator::UpdateDisplayNameCall(const std::string
     if (!name) return Required("DisplayName");
     const std::size_t length = name->is_string() ? CodePoints(name->get<std::string>()) : 0;
     if (length < 3 || length > 25) {
-        return Invalid("DisplayName",
-                       "The field DisplayName must be a string with a minimum length of 3 and a maximum length of 25.");
+        return Invalid(
+            "DisplayName",
+            "The field DisplayName must be a string with a minimum length of 3 and a maximum length of 25.");
     }
     if (store_->DisplayNameTaken(name->get<std::string>(), player)) return ErrorAnswer("NameNotAvailable");
     store_->SetDisplayName(player, name->get<std::string>());
@@ -603,7 +653,8 @@ std::vector<std::string> BackendEmulator::IssuedTickets() const {
     return tickets;
 }
 
-std::optional<std::string> BackendEmulator::PlayerOf(const std::string& loginKind, const std::string& externalId) {
+std::optional<std::string> BackendEmulator::PlayerOf(const std::string& loginKind,
+                                                     const std::string& externalId) {
     std::lock_guard lock(mutex_);
     if (!store_) return std::nullopt;
     const auto player = store_->FindByLogin(loginKind, externalId);
@@ -615,10 +666,12 @@ std::string BackendEmulator::CreatePlayer(const std::string& loginKind, const st
         {"CustomId", "Custom"}, {"AndroidDeviceId", "AndroidDevice"}, {"GameCenter", "GameCenter"}};
     std::lock_guard lock(mutex_);
     const auto it = originations.find(loginKind);
-    return store_->CreatePlayer(loginKind, externalId, it == originations.end() ? "Unknown" : it->second).PlayFabId;
+    return store_->CreatePlayer(loginKind, externalId, it == originations.end() ? "Unknown" : it->second)
+        .PlayFabId;
 }
 
-void BackendEmulator::SetUserData(const std::string& playFabId, const std::string& key, const std::string& value) {
+void BackendEmulator::SetUserData(const std::string& playFabId, const std::string& key,
+                                  const std::string& value) {
     std::lock_guard lock(mutex_);
     store_->WriteUserData(playFabId, {{key, value}}, "Private", NowText());
 }

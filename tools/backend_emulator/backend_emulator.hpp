@@ -28,7 +28,8 @@ struct EmulatorOptions {
     std::size_t MaxKeysPerRequest = 10;
     std::size_t MaxTotalDataSize = 1024 * 1024;  // keys and values of one player
     std::chrono::seconds TicketLifetime = std::chrono::hours(24);
-    bool ClientStatisticWrites = true;  // false: UpdatePlayerStatistics answers APINotEnabledForGameClientAccess
+    bool ClientStatisticWrites =
+        true;  // false: UpdatePlayerStatistics answers APINotEnabledForGameClientAccess
     std::chrono::seconds NoAnswerLimit{60};  // a call told not to answer gives up after this, or at Stop
 };
 

@@ -54,7 +54,8 @@ private:
     sqlite3_stmt* statement_ = nullptr;
 };
 
-constexpr const char* kPlayerColumns = "playfab_id, ifnull(display_name, ''), origination, last_login, data_version";
+constexpr const char* kPlayerColumns =
+    "playfab_id, ifnull(display_name, ''), origination, last_login, data_version";
 
 StoredPlayer ReadPlayer(const Query& q, int first = 0) {
     StoredPlayer p;
@@ -70,7 +71,8 @@ StoredPlayer ReadPlayer(const Query& q, int first = 0) {
 
 EmulatorStore::EmulatorStore(const std::filesystem::path& file) {
     const std::string name = file.empty() ? std::string(":memory:") : file.string();
-    if (sqlite3_open_v2(name.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) != SQLITE_OK) {
+    if (sqlite3_open_v2(name.c_str(), &db_, SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE, nullptr) !=
+        SQLITE_OK) {
         error_ = db_ ? sqlite3_errmsg(db_) : "out of memory";
         sqlite3_close(db_);
         db_ = nullptr;
@@ -86,7 +88,9 @@ EmulatorStore::EmulatorStore(const std::filesystem::path& file) {
     if (q.Row()) statisticSequence_ = q.Number(0);
 }
 
-EmulatorStore::~EmulatorStore() { sqlite3_close(db_); }
+EmulatorStore::~EmulatorStore() {
+    sqlite3_close(db_);
+}
 
 bool EmulatorStore::Exec(const char* sql) {
     char* message = nullptr;
@@ -96,7 +100,8 @@ bool EmulatorStore::Exec(const char* sql) {
     return false;
 }
 
-std::optional<StoredPlayer> EmulatorStore::FindByLogin(const std::string& kind, const std::string& externalId) {
+std::optional<StoredPlayer> EmulatorStore::FindByLogin(const std::string& kind,
+                                                       const std::string& externalId) {
     Query q(db_, (std::string("SELECT ") + kPlayerColumns +
                   " FROM logins JOIN players ON players.playfab_id = logins.player"
                   " WHERE logins.kind = ?1 AND logins.external_id = ?2")
@@ -115,7 +120,8 @@ StoredPlayer EmulatorStore::CreatePlayer(const std::string& kind, const std::str
     }
     // Sixteen hex digits, as the backend's player ids look.
     char id[32];
-    std::snprintf(id, sizeof id, "%016" PRIX64, static_cast<std::uint64_t>(0x5EED000000000000ULL + next * 7919));
+    std::snprintf(id, sizeof id, "%016" PRIX64,
+                  static_cast<std::uint64_t>(0x5EED000000000000ULL + next * 7919));
     StoredPlayer player;
     player.PlayFabId = id;
     player.Origination = origination;
@@ -127,7 +133,10 @@ StoredPlayer EmulatorStore::CreatePlayer(const std::string& kind, const std::str
 }
 
 void EmulatorStore::SetLastLogin(const std::string& playFabId, const std::string& time) {
-    Query(db_, "UPDATE players SET last_login = ?2 WHERE playfab_id = ?1").Bind(1, playFabId).Bind(2, time).Run();
+    Query(db_, "UPDATE players SET last_login = ?2 WHERE playfab_id = ?1")
+        .Bind(1, playFabId)
+        .Bind(2, time)
+        .Run();
 }
 
 std::optional<StoredPlayer> EmulatorStore::FindPlayer(const std::string& playFabId) {
@@ -151,8 +160,9 @@ std::uint32_t EmulatorStore::WriteUserData(const std::string& playFabId,
     Exec("BEGIN");
     for (const auto& [key, value] : changes) {
         if (value) {
-            Query(db_, "INSERT OR REPLACE INTO user_data (player, key, value, permission, updated)"
-                       " VALUES (?1, ?2, ?3, ?4, ?5)")
+            Query(db_,
+                  "INSERT OR REPLACE INTO user_data (player, key, value, permission, updated)"
+                  " VALUES (?1, ?2, ?3, ?4, ?5)")
                 .Bind(1, playFabId)
                 .Bind(2, key)
                 .Bind(3, *value)
@@ -160,10 +170,15 @@ std::uint32_t EmulatorStore::WriteUserData(const std::string& playFabId,
                 .Bind(5, time)
                 .Run();
         } else {
-            Query(db_, "DELETE FROM user_data WHERE player = ?1 AND key = ?2").Bind(1, playFabId).Bind(2, key).Run();
+            Query(db_, "DELETE FROM user_data WHERE player = ?1 AND key = ?2")
+                .Bind(1, playFabId)
+                .Bind(2, key)
+                .Run();
         }
     }
-    Query(db_, "UPDATE players SET data_version = data_version + 1 WHERE playfab_id = ?1").Bind(1, playFabId).Run();
+    Query(db_, "UPDATE players SET data_version = data_version + 1 WHERE playfab_id = ?1")
+        .Bind(1, playFabId)
+        .Run();
     Exec("COMMIT");
     const auto player = FindPlayer(playFabId);
     return player ? player->DataVersion : 0;
@@ -176,12 +191,16 @@ bool EmulatorStore::DisplayNameTaken(const std::string& name, const std::string&
 }
 
 void EmulatorStore::SetDisplayName(const std::string& playFabId, const std::string& name) {
-    Query(db_, "UPDATE players SET display_name = ?2 WHERE playfab_id = ?1").Bind(1, playFabId).Bind(2, name).Run();
+    Query(db_, "UPDATE players SET display_name = ?2 WHERE playfab_id = ?1")
+        .Bind(1, playFabId)
+        .Bind(2, name)
+        .Run();
 }
 
 void EmulatorStore::SetStatistic(const std::string& playFabId, const std::string& name, int value) {
-    Query(db_, "INSERT INTO statistics (player, name, value, first_written) VALUES (?1, ?2, ?3, ?4)"
-               " ON CONFLICT (player, name) DO UPDATE SET value = excluded.value")
+    Query(db_,
+          "INSERT INTO statistics (player, name, value, first_written) VALUES (?1, ?2, ?3, ?4)"
+          " ON CONFLICT (player, name) DO UPDATE SET value = excluded.value")
         .Bind(1, playFabId)
         .Bind(2, name)
         .Bind(3, static_cast<std::int64_t>(value))

@@ -44,7 +44,8 @@ public:
 
     // A login identity is a kind ("CustomId", "AndroidDeviceId", "GameCenter") and the id given for it.
     std::optional<StoredPlayer> FindByLogin(const std::string& kind, const std::string& externalId);
-    StoredPlayer CreatePlayer(const std::string& kind, const std::string& externalId, const std::string& origination);
+    StoredPlayer CreatePlayer(const std::string& kind, const std::string& externalId,
+                              const std::string& origination);
     void SetLastLogin(const std::string& playFabId, const std::string& time);
     std::optional<StoredPlayer> FindPlayer(const std::string& playFabId);
 

@@ -2,7 +2,9 @@
 
 namespace backend_emulator {
 
-LoopbackServer::~LoopbackServer() { Stop(); }
+LoopbackServer::~LoopbackServer() {
+    Stop();
+}
 
 bool LoopbackServer::Start(int port, std::chrono::milliseconds wait) {
     if (thread_.joinable()) return Running();

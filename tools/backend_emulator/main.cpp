@@ -49,7 +49,8 @@ int main(int argc, char** argv) {
         } else if (arg == "--title-id" && hasValue) {
             options.TitleId = argv[++i];
         } else {
-            std::fprintf(stderr, "backend-emulator: unknown or incomplete option '%s'\n%s", arg.c_str(), kUsage);
+            std::fprintf(stderr, "backend-emulator: unknown or incomplete option '%s'\n%s", arg.c_str(),
+                         kUsage);
             return 2;
         }
     }

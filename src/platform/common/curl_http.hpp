@@ -15,7 +15,7 @@ namespace platform {
 
 struct CurlHttpSettings {
     std::chrono::milliseconds ConnectTimeout{10000};
-    std::chrono::milliseconds Timeout{10000};  // the whole transfer, connection included
+    std::chrono::milliseconds Timeout{10000};    // the whole transfer, connection included
     std::size_t MaxResponseBytes = 1024 * 1024;  // a longer body fails as "response too large"
     std::string UserAgent = "ZemkosRun/1.0";
 };

@@ -18,10 +18,12 @@ struct RestBackend::Session {
 
 namespace {
 
-std::string Endpoint(const std::string& call) { return "/Client/" + call; }
+std::string Endpoint(const std::string& call) {
+    return "/Client/" + call;
+}
 
-host::BackendError ClientError(const std::string& call, int httpCode, std::string httpStatus, std::string name,
-                               int code, std::string message) {
+host::BackendError ClientError(const std::string& call, int httpCode, std::string httpStatus,
+                               std::string name, int code, std::string message) {
     host::BackendError error;
     error.HttpCode = httpCode;
     error.HttpStatus = std::move(httpStatus);
@@ -34,7 +36,8 @@ host::BackendError ClientError(const std::string& call, int httpCode, std::strin
 
 // Messages about a bad answer never quote it: a garbled login answer may hold a session ticket.
 host::BackendError Unreadable(const std::string& call, long status, const std::string& why) {
-    return ClientError(call, static_cast<int>(status), "", "JsonParseError", host::client_errors::kJsonParseError,
+    return ClientError(call, static_cast<int>(status), "", "JsonParseError",
+                       host::client_errors::kJsonParseError,
                        "the answer to " + call + " (HTTP " + std::to_string(status) + ") " + why);
 }
 
@@ -89,10 +92,11 @@ void Interpret(const std::string& call, const host::HttpResponse& response,
     };
     if (response.NetworkError) {
         if (response.TimedOut) {
-            fail(ClientError(call, 408, "RequestTimeout", "ConnectionTimeout", host::client_errors::kConnectionError,
-                             response.Error));
+            fail(ClientError(call, 408, "RequestTimeout", "ConnectionTimeout",
+                             host::client_errors::kConnectionError, response.Error));
         } else {
-            fail(ClientError(call, 0, "", "ConnectionError", host::client_errors::kConnectionError, response.Error));
+            fail(ClientError(call, 0, "", "ConnectionError", host::client_errors::kConnectionError,
+                             response.Error));
         }
         return;
     }
@@ -140,9 +144,13 @@ std::string RestBackend::Url(std::string_view call) const {
     return base + "/Client/" + std::string(call);
 }
 
-bool RestBackend::HasSession() const { return !session_->Ticket.empty(); }
+bool RestBackend::HasSession() const {
+    return !session_->Ticket.empty();
+}
 
-void RestBackend::ForgetSession() { session_->Ticket.clear(); }
+void RestBackend::ForgetSession() {
+    session_->Ticket.clear();
+}
 
 template <class Result>
 void RestBackend::Send(std::string_view call, Kind kind, const Json& body, ResultHandler<Result> ok,
@@ -183,7 +191,8 @@ void RestBackend::Post(const std::string& call, Kind kind, const std::string& bo
             local_.push_back([call, failed] {
                 if (failed) {
                     failed(ClientError(call, 401, "Unauthorized", "NotAuthenticated",
-                                       host::client_errors::kNotAuthenticated, "Must be logged in to call this method"));
+                                       host::client_errors::kNotAuthenticated,
+                                       "Must be logged in to call this method"));
                 }
             });
             return;
@@ -193,8 +202,8 @@ void RestBackend::Post(const std::string& call, Kind kind, const std::string& bo
     if (settings_.ReportErrorAsSuccess) headers.emplace_back("X-ReportErrorAsSuccess", "true");
     std::weak_ptr<Session> alive = session_;
     http_.PostJson(Url(call), headers, body,
-                   [alive, call, decoded = std::move(decoded), failed = std::move(failed)](
-                       const host::HttpResponse& response) {
+                   [alive, call, decoded = std::move(decoded),
+                    failed = std::move(failed)](const host::HttpResponse& response) {
                        if (alive.expired()) return;
                        Interpret(call, response, decoded, failed);
                    });
@@ -226,13 +235,14 @@ void RestBackend::UpdateUserData(const host::UpdateUserDataRequest& request,
     Send("UpdateUserData", Kind::Player, host::ToJson(request), std::move(ok), std::move(failed));
 }
 
-void RestBackend::GetUserData(const host::GetUserDataRequest& request, ResultHandler<host::GetUserDataResult> ok,
-                              ErrorHandler failed) {
+void RestBackend::GetUserData(const host::GetUserDataRequest& request,
+                              ResultHandler<host::GetUserDataResult> ok, ErrorHandler failed) {
     Send("GetUserData", Kind::Player, host::ToJson(request), std::move(ok), std::move(failed));
 }
 
 void RestBackend::UpdatePlayerStatistics(const host::UpdatePlayerStatisticsRequest& request,
-                                         ResultHandler<host::UpdatePlayerStatisticsResult> ok, ErrorHandler failed) {
+                                         ResultHandler<host::UpdatePlayerStatisticsResult> ok,
+                                         ErrorHandler failed) {
     Send("UpdatePlayerStatistics", Kind::Player, host::ToJson(request), std::move(ok), std::move(failed));
 }
 

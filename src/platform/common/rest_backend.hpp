@@ -38,16 +38,17 @@ public:
                            ErrorHandler failed) override;
     void LoginWithAndroidDeviceID(const host::LoginWithAndroidDeviceIDRequest& request,
                                   ResultHandler<host::LoginResult> ok, ErrorHandler failed) override;
-    void LoginWithGameCenter(const host::LoginWithGameCenterRequest& request, ResultHandler<host::LoginResult> ok,
-                             ErrorHandler failed) override;
-    void UpdateUserData(const host::UpdateUserDataRequest& request, ResultHandler<host::UpdateUserDataResult> ok,
-                        ErrorHandler failed) override;
+    void LoginWithGameCenter(const host::LoginWithGameCenterRequest& request,
+                             ResultHandler<host::LoginResult> ok, ErrorHandler failed) override;
+    void UpdateUserData(const host::UpdateUserDataRequest& request,
+                        ResultHandler<host::UpdateUserDataResult> ok, ErrorHandler failed) override;
     void GetUserData(const host::GetUserDataRequest& request, ResultHandler<host::GetUserDataResult> ok,
                      ErrorHandler failed) override;
     void UpdatePlayerStatistics(const host::UpdatePlayerStatisticsRequest& request,
-                                ResultHandler<host::UpdatePlayerStatisticsResult> ok, ErrorHandler failed) override;
-    void GetLeaderboard(const host::GetLeaderboardRequest& request, ResultHandler<host::GetLeaderboardResult> ok,
-                        ErrorHandler failed) override;
+                                ResultHandler<host::UpdatePlayerStatisticsResult> ok,
+                                ErrorHandler failed) override;
+    void GetLeaderboard(const host::GetLeaderboardRequest& request,
+                        ResultHandler<host::GetLeaderboardResult> ok, ErrorHandler failed) override;
     void UpdateUserTitleDisplayName(const host::UpdateUserTitleDisplayNameRequest& request,
                                     ResultHandler<host::UpdateUserTitleDisplayNameResult> ok,
                                     ErrorHandler failed) override;
@@ -69,7 +70,8 @@ private:
     template <class Result>
     void Send(std::string_view call, Kind kind, const nlohmann::json& body, ResultHandler<Result> ok,
               ErrorHandler failed);
-    void Post(const std::string& call, Kind kind, const std::string& body, Decoded decoded, ErrorHandler failed);
+    void Post(const std::string& call, Kind kind, const std::string& body, Decoded decoded,
+              ErrorHandler failed);
 
     host::Http& http_;
     RestBackendSettings settings_;
