@@ -3,12 +3,19 @@
 #include "ads/monetization_manager.hpp"
 #include "ads/server_calling.hpp"
 #include "audio/register_audio.hpp"
+#include "gameplay/camera_collision.hpp"
+#include "gameplay/camera_follow_mine.hpp"
 #include "gameplay/game_timer.hpp"
 #include "gameplay/gameplay_handler.hpp"
+#include "gameplay/player_inverntory.hpp"
 #include "gameplay/player_manager.hpp"
+#include "gameplay/zemko_controller.hpp"
 #include "level_objects/arrow_movement.hpp"
 #include "level_objects/auto_destroy.hpp"
+#include "level_objects/damage_by_player.hpp"
+#include "level_objects/destructable_object.hpp"
 #include "level_objects/finish_rotate.hpp"
+#include "level_objects/pickable_manager.hpp"
 #include "level_objects/self_destroying.hpp"
 #include "level_objects/spider_movement.hpp"
 #include "level_objects/texture_scrolling.hpp"
@@ -23,13 +30,20 @@ void RegisterGame(engine::Registry& registry) {
     registry.Add<PlayFabManager>();
     registry.Add<GameplayHandler>();
     registry.Add<PlayerManager>();
+    registry.Add<PlayerInverntory>();
     registry.Add<GameTimer>();
+    registry.Add<ZemkoController>();
+    registry.Add<CameraFollowMine>();
+    registry.Add<CameraCollision>();
     registry.Add<SpiderMovement>();
     registry.Add<ArrowMovement>();
     registry.Add<FinishRotate>();
     registry.Add<textureScrolling>();
     registry.Add<AutoDestroy>();
     registry.Add<SelfDestroying>();
+    registry.Add<DestructableObject>();
+    registry.Add<DamageByPlayer>();
+    registry.Add<PickableManager>();
     registry.Add<UIManager>();
     registry.Add<MonetizationManager>();
     registry.Add<ServerCalling>();

@@ -1,0 +1,57 @@
+#include "gameplay/camera_follow_mine.hpp"
+
+#include "engine/engine.hpp"
+
+namespace game {
+
+namespace {
+
+// Still defined when a layout crosses the bounds.
+float Clamp(float value, float lo, float hi) {
+    return value < lo ? lo : (value > hi ? hi : value);
+}
+
+}  // namespace
+
+void CameraFollowMine::Describe(engine::ClassBuilder<CameraFollowMine>& c) {
+    c.Field("CameraMoveSpeed", &CameraFollowMine::CameraMoveSpeed)
+        .Field("CameraFollowObject", &CameraFollowMine::CameraFollowObject)
+        .Field("ClampAngle", &CameraFollowMine::ClampAngle)
+        .Field("inputSensitivity", &CameraFollowMine::inputSensitivity)
+        .Field("mouseX", &CameraFollowMine::mouseX)
+        .Field("mouseY", &CameraFollowMine::mouseY)
+        .Field("finalInputX", &CameraFollowMine::finalInputX)
+        .Field("finalInputZ", &CameraFollowMine::finalInputZ)
+        .Field("rotY", &CameraFollowMine::rotY)
+        .Field("rotX", &CameraFollowMine::rotX);
+}
+
+void CameraFollowMine::Start() {
+    const engine::Vec3 laidOut = Owner().LocalEulerAngles();
+    rotY = laidOut.y;
+    // The rig shows -rotX, and the angle reads 0..360: taken as it reads, a rig tilted down by 20 would
+    // flip to 20 up, and one tilted up by 10 (350) would snap to the clamp. Start from the pitch it has.
+    rotX = Clamp(-engine::WrapAngle180(laidOut.x), -ClampAngle, ClampAngle);
+}
+
+void CameraFollowMine::Update() {
+    const host::Input& input = *Services().Input;
+    const float dt = GetTime().DeltaTime;
+    mouseX = input.GetAxis("Mouse X");
+    mouseY = input.GetAxis("Mouse Y");
+    finalInputX = input.GetAxis("RightStickHorizontal") + mouseX;
+    finalInputZ = input.GetAxis("RightStickVertical") + mouseY;
+    rotY += finalInputX * inputSensitivity * dt;
+    rotX = Clamp(rotX + finalInputZ * inputSensitivity * dt, -ClampAngle, ClampAngle);
+    Owner().SetRotation(engine::FromEuler({-rotX, rotY, 0}));
+}
+
+void CameraFollowMine::LateUpdate() {
+    const engine::Object* target = CameraFollowObject.Get();
+    if (!target) return;
+    const float t = Clamp(CameraMoveSpeed * GetTime().DeltaTime, 0, 1);
+    const engine::Vec3 from = Owner().Position();
+    Owner().SetPosition(from + (target->Position() - from) * t);
+}
+
+}  // namespace game
