@@ -5,10 +5,12 @@
 #include <vector>
 
 #include "runner/headless_run.hpp"
+#include "support/engine_fixture.hpp"
 
 namespace {
 
 std::string Transcript(runner::RunOptions options) {
+    testing_support::ResetGameStatics();  // a run before this one in the process may have ended its managers
     std::FILE* out = std::tmpfile();
     options.Out = out;
     {
