@@ -4,25 +4,12 @@
 #include <string>
 
 #include "runner/headless_run.hpp"
+#include "support/transcript.hpp"
 #include "support/engine_fixture.hpp"
 
 namespace {
 
-std::string Transcript(runner::RunOptions options) {
-    std::FILE* out = std::tmpfile();
-    options.Out = out;
-    {
-        runner::HeadlessRun run(options);
-        EXPECT_TRUE(run.Start());
-        run.RunToEnd();
-    }
-    std::rewind(out);
-    std::string text;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) text.append(buffer, n);
-    std::fclose(out);
-    return text;
-}
+std::string Transcript(const runner::RunOptions& options) { return testing_support::RunTranscript(options); }
 
 std::size_t Count(const std::string& text, const std::string& line) {
     std::size_t n = 0;

@@ -5,26 +5,12 @@
 #include <vector>
 
 #include "runner/headless_run.hpp"
+#include "support/transcript.hpp"
 #include "support/engine_fixture.hpp"
 
 namespace {
 
-std::string Transcript(runner::RunOptions options) {
-    testing_support::ResetGameStatics();  // a run before this one in the process may have ended its managers
-    std::FILE* out = std::tmpfile();
-    options.Out = out;
-    {
-        runner::HeadlessRun run(options);
-        EXPECT_TRUE(run.Start());
-        run.RunToEnd();
-    }
-    std::rewind(out);
-    std::string text;
-    char buffer[4096];
-    for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) text.append(buffer, n);
-    std::fclose(out);
-    return text;
-}
+std::string Transcript(const runner::RunOptions& options) { return testing_support::RunTranscript(options); }
 
 // Every expected line appears, in this order.
 void ExpectInOrder(const std::string& text, const std::vector<std::string>& lines) {
