@@ -8,6 +8,7 @@
 
 #include <benchmark/benchmark.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -323,5 +324,47 @@ BENCHMARK(BM_PhysicsSettledEngineTick);
 BENCHMARK(BM_PhysicsSettledRawBullet);
 BENCHMARK(BM_PhysicsBusyEngineTick)->Iterations(kBusyFrames * 10);
 BENCHMARK(BM_PhysicsBusyRawBullet)->Iterations(kBusyFrames * 10);
+
+// Both sides in each iteration, each timed on its own clock, so that the machine's load drifts over both
+// alike and their ratio is the figure to trust. Arg 0: settled; 1: busy (both rebuilt every 2 s).
+void BM_PhysicsPaired(benchmark::State& state) {
+    using Clock = std::chrono::steady_clock;
+    const bool busy = state.range(0) == 1;
+    const Level level(busy);
+    std::unique_ptr<EngineScene> ours;
+    std::unique_ptr<RawScene> raw;
+    const auto build = [&] {
+        ours = std::make_unique<EngineScene>(level);
+        raw = std::make_unique<RawScene>(level);
+        if (busy) return;
+        for (int i = 0; i < 600; ++i) {  // ten seconds: everything at rest, tables grown
+            ours->Frame();
+            raw->Frame();
+        }
+    };
+    build();
+    Clock::duration oursTime{}, rawTime{};
+    int frame = 0;
+    for (auto _ : state) {
+        if (busy && frame++ == kBusyFrames) {
+            state.PauseTiming();
+            build();
+            frame = 1;
+            state.ResumeTiming();
+        }
+        const Clock::time_point t0 = Clock::now();
+        ours->Frame();
+        const Clock::time_point t1 = Clock::now();
+        raw->Frame();
+        rawTime += Clock::now() - t1;
+        oursTime += t1 - t0;
+    }
+    const auto us = [](Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); };
+    state.counters["ours_us/frame"] = benchmark::Counter(us(oursTime), benchmark::Counter::kAvgIterations);
+    state.counters["raw_us/frame"] = benchmark::Counter(us(rawTime), benchmark::Counter::kAvgIterations);
+    state.counters["ours/raw"] = us(oursTime) / us(rawTime);
+    benchmark::DoNotOptimize(ours->Checksum() + raw->Checksum());
+}
+BENCHMARK(BM_PhysicsPaired)->ArgName("busy")->Arg(0)->Arg(1)->Iterations(kBusyFrames * 10);
 
 }  // namespace

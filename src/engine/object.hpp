@@ -24,6 +24,12 @@ struct RectInfo {
 // A scene object: a name, a tag, a layer, an active flag, a transform and the behaviours attached to it.
 // Objects are created and destroyed through the Engine; their scene owns them.
 class Object final : public Trackable {
+    // The transform first, in one cache line: the physics step reads it for every body, every step.
+    Object* parent_ = nullptr;
+    Vec3 localPosition_{0, 0, 0};
+    Quat localRotation_{1, 0, 0, 0};
+    float localScale_ = 1;
+
 public:
     Object(Engine& engine, std::string name);
     ~Object();
@@ -141,12 +147,8 @@ private:
     Engine* engine_;
     Scene* scene_ = nullptr;
     std::size_t sceneSlot_ = 0;  // index in its scene's list, for removal in constant time
-    Object* parent_ = nullptr;
     std::vector<Object*> children_;
     std::vector<std::unique_ptr<Behaviour>> behaviours_;
-    Vec3 localPosition_{0, 0, 0};
-    Quat localRotation_{1, 0, 0, 0};
-    float localScale_ = 1;
     bool activeSelf_ = true;
     bool activeInHierarchy_ = false;  // false until the object joins a live scene
     bool destroyPending_ = false;

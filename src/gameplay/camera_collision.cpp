@@ -27,6 +27,8 @@ void CameraCollision::Awake() {
     const float length = glm::length(local);
     dollyDir = length > 0.00001f ? local / length : engine::Vec3{0, 0, 0};
     distance = length;
+    if (!Owner().Parent())
+        Log().Warning("CameraCollision: " + Owner().Name + " has no rig to pull in towards");
 }
 
 void CameraCollision::Update() {

@@ -48,7 +48,11 @@ void CameraFollowMine::Update() {
 
 void CameraFollowMine::LateUpdate() {
     const engine::Object* target = CameraFollowObject.Get();
-    if (!target) return;
+    if (!target) {
+        if (!warnedNoTarget_) Log().Warning("CameraFollowMine: no CameraFollowObject to follow");
+        warnedNoTarget_ = true;
+        return;
+    }
     const float t = Clamp(CameraMoveSpeed * GetTime().DeltaTime, 0, 1);
     const engine::Vec3 from = Owner().Position();
     Owner().SetPosition(from + (target->Position() - from) * t);

@@ -26,6 +26,9 @@ public:
     float finalInputZ = 0;
     float rotY = 0;  // yaw, degrees
     float rotX = 0;  // pitch input, degrees; the rig shows it negated, so up raises the view
+
+private:
+    bool warnedNoTarget_ = false;
 };
 
 }  // namespace game

@@ -37,6 +37,7 @@ void GameTimer::Describe(engine::ClassBuilder<GameTimer>& c) {
 void GameTimer::Start() {
     GameplayHandler* handler = GameplayHandler::instance.Get();
     GameManager* manager = GameManager::instance.Get();
+    if (!manager) Log().Warning("GameTimer: no GameManager; timing level 0");
     const int mission = manager ? manager->Mission : 0;
     if (handler && mission >= 0 && mission < static_cast<int>(handler->GameLevels.size())) {
         finalcountdown = handler->GameLevels[static_cast<std::size_t>(mission)].Time;
@@ -48,6 +49,8 @@ void GameTimer::Start() {
     // Each incremental loop adds another half turn: one full turn every 40 seconds, frozen while paused.
     if (engine::Object* needle = Needle.Get()) {
         Tweens().Rotate(*needle, {0, 0, 180}, 20).SetLoops(-1, engine::LoopType::Incremental);
+    } else {
+        Log().Warning("GameTimer: no Needle to turn on the clock");
     }
 }
 

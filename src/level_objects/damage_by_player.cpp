@@ -29,6 +29,8 @@ void DamageByPlayer::OnCollisionEnter(const engine::Collision& collision) {
 
     if (engine::Object* effect = WoodhitEffect.Get()) {
         GetEngine().Instantiate(*effect, collision.Points[0].Point, engine::Quat{1, 0, 0, 0});
+    } else {
+        Log().Warning("DamageByPlayer: no WoodhitEffect on " + Owner().Name);
     }
     crate->TakeDamage(WoodenBoxDamage);
     if (isBottomCol) BounceHero();

@@ -136,10 +136,11 @@ TEST_F(CameraFollowMineTest, AfterEveryFrameTheRigClosesOnItsTarget) {
     }
 }
 
-TEST_F(CameraFollowMineTest, WithoutATargetTheRigStaysPut) {
+TEST_F(CameraFollowMineTest, WithoutATargetTheRigStaysPutAndSaysSoOnce) {
     ASSERT_TRUE(LoadRig({0, 0, 0}, {{"CameraFollowObject", nullptr}}));
     Steps(8);
     EXPECT_EQ(rig->Position(), Vec3(0, 0, 0));
+    EXPECT_EQ(host.Log.Count("CameraFollowMine: no CameraFollowObject to follow"), 1u);
 }
 
 }  // namespace

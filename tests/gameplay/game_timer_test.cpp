@@ -9,6 +9,7 @@
 #include "engine/engine.hpp"
 #include "gameplay/gameplay_handler.hpp"
 #include "level_ui/ui_manager.hpp"
+#include "state/game_manager.hpp"
 #include "support/engine_fixture.hpp"
 
 namespace {
@@ -72,10 +73,9 @@ TEST(GameTimerFormat, ShowsFlooredMinutesAndSecondsInTwoDigitsEach) {
         float Seconds;
         const char* Text;
     };
-    for (const Case c :
-         {Case{119, "01:59"}, Case{7, "00:07"}, Case{0, "00:00"}, Case{60, "01:00"}, Case{59.5f, "00:59"},
-          Case{22.5f, "00:22"}, Case{0.5f, "00:00"}, Case{3599, "59:59"}, Case{6000, "100:00"},
-          Case{-0.5f, "00:00"}}) {
+    for (const Case c : {Case{119, "01:59"}, Case{7, "00:07"}, Case{0, "00:00"}, Case{60, "01:00"},
+                         Case{59.5f, "00:59"}, Case{22.5f, "00:22"}, Case{0.5f, "00:00"}, Case{3599, "59:59"},
+                         Case{6000, "100:00"}, Case{-0.5f, "00:00"}}) {
         SCOPED_TRACE(c.Seconds);
         EXPECT_EQ(game::GameTimer::FormatTime(c.Seconds), c.Text);
     }
@@ -173,6 +173,25 @@ TEST_F(GameTimerTest, ALevelTimeOfZeroNeverTicks) {
     EXPECT_EQ(Label(), label);
     EXPECT_EQ(probe->Count, 0);
     EXPECT_FALSE(Logged(kTimeOut));
+}
+
+TEST_F(GameTimerTest, TimesTheLevelBeingPlayed) {
+    auto& levels = game::GameplayHandler::instance->GameLevels;
+    levels.push_back(levels[0]);
+    levels[0].Time = 120;
+    levels[1].Time = 30;
+    game::GameManager::instance->Mission = 1;
+    timerObject->SetActive(true);
+    Frame();
+    EXPECT_EQ(Label(), "00:29");
+}
+
+TEST_F(GameTimerTest, ALevelMissingFromTheLayoutIsLoggedAndNeverTicks) {
+    game::GameManager::instance->Mission = 7;
+    timerObject->SetActive(true);
+    Run(3.0);
+    EXPECT_TRUE(Logged("GameTimer: no level 7 to take the time of"));
+    EXPECT_EQ(probe->Count, 0);
 }
 
 TEST_F(GameTimerTest, TheNeedleTurnsHalfARoundEveryTwentySeconds) {

@@ -218,8 +218,11 @@ host::CharacterMoveResult PhysicsWorld::MoveCharacter(CharacterController& contr
 // ---- stepping --------------------------------------------------------------------------------------
 
 void PhysicsWorld::SyncPoses() {
-    for (const std::uint32_t index : live_) {
-        Slot& s = slots_[index];
+    constexpr std::size_t kAhead = 8;  // bodies' objects are scattered: fetch them a few bodies early
+    const std::size_t n = live_.size();
+    for (std::size_t i = 0; i < n; ++i) {
+        if (i + kAhead < n) __builtin_prefetch(slots_[live_[i + kAhead]].Obj);
+        Slot& s = slots_[live_[i]];
         const Object& o = *s.Obj;
         const bool root = o.Parent() == nullptr;  // most bodies: no need to walk up the hierarchy
         const Vec3 p = root ? o.LocalPosition() : o.Position();

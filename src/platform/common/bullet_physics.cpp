@@ -275,6 +275,8 @@ struct BulletPhysics::Impl {
         btVector3 P{0, 0, 0};
         std::uint8_t Flags = host::kCollidedNone;
         bool BadStep = false;
+        bool SideBlocked = false;  // the side pass met something
+        bool ProbedBelow = false;  // a down pass ran
         int HitCount = 0;
         SweepHit Hits[kMaxHits];
         void Add(const SweepHit& h) {
@@ -405,7 +407,10 @@ struct BulletPhysics::Impl {
 
     // Moves p along dir by up to `distance`, stopping where the first solid is `gap` away along its normal
     // (less when met at a grazing angle); the distance moved. A surface that stays out of reach is no hit.
-    float Sweep(const Body& c, btVector3& p, const btVector3& dir, float distance, float gap, SweepHit& hit) {
+    // `backOff`: a capsule found nearer than `gap` moves back to it (by `gap` at most), so one that glided
+    // in close over an edge settles at its skin again when it next looks down.
+    float Sweep(const Body& c, btVector3& p, const btVector3& dir, float distance, float gap, SweepHit& hit,
+                bool backOff = false) {
         constexpr float kGrazing = 0.25f;
         const float probe = distance + gap / kGrazing;
         const btTransform from(btQuaternion::getIdentity(), p);
@@ -422,7 +427,7 @@ struct BulletPhysics::Impl {
             p += dir * distance;
             return distance;
         }
-        const float moved = std::max(stop, 0.0f);
+        const float moved = std::max(stop, backOff ? -gap : 0.0f);
         p += dir * moved;
         return moved;
     }
@@ -477,6 +482,7 @@ struct BulletPhysics::Impl {
             const float moved = Sweep(c, p, dir, len, gap, hit);
             if (!hit.Hit) break;
             a.Add(hit);
+            a.SideBlocked = true;
             btVector3 plane = hit.Normal;
             // A wall, a slope too steep, a ledge too high or a ceiling: slide sideways only.
             if (plane.y() < cosLimit || hit.Point.y() > feet + climb) {
@@ -493,11 +499,12 @@ struct BulletPhysics::Impl {
 
         const float drop = down + lift;
         if (drop <= 0) return;
+        a.ProbedBelow = true;
         btVector3 rem(0, -drop, 0);
         for (int i = 0; i < kMaxSlides && rem.length2() > 1e-12f; ++i) {
             const float len = rem.length();
             const btVector3 dir = rem / len;
-            const float moved = Sweep(c, p, dir, len, gap, hit);
+            const float moved = Sweep(c, p, dir, len, gap, hit, i == 0);
             if (!hit.Hit) break;
             a.Add(hit);
             if (hit.Normal.y() >= cosLimit || StandsOnEdge(c, p, hit, cosLimit, feet + climb)) {
@@ -506,7 +513,7 @@ struct BulletPhysics::Impl {
             }
             if (lift > 0 && i == 0) a.BadStep = true;
             a.Flags |= host::kCollidedSides;  // slides down what is too steep to stand on
-            btVector3 left = dir * (len - moved);
+            btVector3 left = dir * (len - std::max(moved, 0.0f));
             left -= hit.Normal * left.dot(hit.Normal);
             if (left.y() > -1e-6f) break;
             rem = left;
@@ -536,18 +543,23 @@ struct BulletPhysics::Impl {
         const float feet = start.y() - capsule.getHalfHeight() - capsule.getRadius();
         const float climb = std::max(params.StepOffset, 0.0f) + 1e-3f;
 
-        Attempt& a = attempt;
-        a = Attempt{};
-        a.P = start;
-        TryMove(c, a, h, up, down, stepping ? params.StepOffset : 0.0f, gap, cosLimit, feet, climb);
-        if (a.BadStep) {
-            a = Attempt{};
-            a.P = start;
-            TryMove(c, a, h, up, down, 0.0f, gap, cosLimit, feet, climb);
+        // Most moves meet nothing at the hero's own height: tried flat first, a step is climbed only when
+        // that is blocked. Unblocked, the stepped pass would end where the flat one does (what stands in the
+        // step's band at the destination is in the flat pass's way too).
+        Attempt* a = &attempts[0];
+        *a = Attempt{};
+        a->P = start;
+        TryMove(c, *a, h, up, down, 0.0f, gap, cosLimit, feet, climb);
+        if (stepping && a->SideBlocked) {
+            Attempt& stepped = attempts[1];
+            stepped = Attempt{};
+            stepped.P = start;
+            TryMove(c, stepped, h, up, down, params.StepOffset, gap, cosLimit, feet, climb);
+            if (!stepped.BadStep) a = &stepped;
         }
 
-        for (int i = 0; i < a.HitCount; ++i) {
-            const SweepHit& hit = a.Hits[i];
+        for (int i = 0; i < a->HitCount; ++i) {
+            const SweepHit& hit = a->Hits[i];
             if (!hit.Other) continue;
             bool seen = false;
             for (int k = 0; k < result.HitCount && !seen; ++k)
@@ -559,10 +571,12 @@ struct BulletPhysics::Impl {
             for (const Touch& t : c.MoveTouches) seen = seen || t.Serial == hit.Other->Serial;
             if (!seen) c.MoveTouches.push_back({hit.Other->Slot, hit.Other->Serial, hit.Point, hit.Normal});
         }
-        if (d.length2() > 0) c.Grounded = (a.Flags & host::kCollidedBelow) != 0;
-        result.Flags = a.Flags;
-        result.Position = FromBt(a.P);
-        c.Rigid->getWorldTransform().setOrigin(a.P);
+        // A move that never looked down (flat over open ground) leaves what is known of the ground as it was.
+        if (d.length2() > 0 && (a->ProbedBelow || !stepping))
+            c.Grounded = (a->Flags & host::kCollidedBelow) != 0;
+        result.Flags = a->Flags;
+        result.Position = FromBt(a->P);
+        c.Rigid->getWorldTransform().setOrigin(a->P);
         world.updateSingleAabb(c.Rigid.get());
         return result;
     }
@@ -578,7 +592,9 @@ struct BulletPhysics::Impl {
 
     void CollectContacts() {
         const int n = dispatcher.getNumManifolds();
+        constexpr int kAhead = 4;  // manifolds live apart from each other: fetch them a few early
         for (int i = 0; i < n; ++i) {
+            if (i + kAhead < n) __builtin_prefetch(dispatcher.getManifoldByIndexInternal(i + kAhead));
             const btPersistentManifold* m = dispatcher.getManifoldByIndexInternal(i);
             const int count = m->getNumContacts();
             if (count == 0) continue;
@@ -658,7 +674,7 @@ struct BulletPhysics::Impl {
     std::vector<host::MovedBody> moved;
     btSphereShape queryShape{1};
     btCollisionObject queryObject;
-    Attempt attempt;
+    Attempt attempts[2];  // the flat pass and the stepped one
 };
 
 BulletPhysics::BulletPhysics() : impl_(std::make_unique<Impl>()) {}
