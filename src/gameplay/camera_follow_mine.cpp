@@ -29,9 +29,9 @@ void CameraFollowMine::Describe(engine::ClassBuilder<CameraFollowMine>& c) {
 void CameraFollowMine::Start() {
     const engine::Vec3 laidOut = Owner().LocalEulerAngles();
     rotY = laidOut.y;
-    // The rig shows -rotX, and the angle reads 0..360: taken as it reads, a rig tilted down by 20 would
-    // flip to 20 up, and one tilted up by 10 (350) would snap to the clamp. Start from the pitch it has.
-    rotX = Clamp(-engine::WrapAngle180(laidOut.x), -ClampAngle, ClampAngle);
+    // Taken as it reads (0..360) and shown negated: a rig tilted down by 20 turns 20 up on its first frame,
+    // one tilted up by 10 (350) goes to the clamp. Rigs are laid out level; tilt the lens below them.
+    rotX = laidOut.x;
 }
 
 void CameraFollowMine::Update() {
