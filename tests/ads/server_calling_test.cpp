@@ -123,6 +123,8 @@ protected:
         content.Scene("Splash", R"({"objects": [{"name": "PlayFabManager", "components": [
             {"type": "PlayFabManager", "fields": {"Gdata": "GameData"}}]}]})");
     }
+    // The engine flushes its preferences as it shuts down, after this fixture's own members are gone.
+    ~ServerCallingTest() override { engine.Services().Prefs = &host.Prefs(); }
     void SetUp() override {
         ASSERT_TRUE(Server.Started());
         ASSERT_TRUE(engine.LoadSceneNow("Splash"));
