@@ -314,7 +314,8 @@ TEST_F(PlayFabManagerTest, EachLoginPathTakesTheStepsOfItsResultTable) {
             EXPECT_FALSE(Manager()->_isLeaderboardReady);
         }
         if (row.Existing) {
-            EXPECT_EQ(Count("Null/NO Data Fetching from Server..."), 2u);
+            EXPECT_EQ(Count("Null/NO Data Fetching from Server..."), 2u)
+                << testing::PrintToString(Messages());
         }
         EXPECT_EQ(Manager()->TitleID, kTitle);
         session.reset();  // before its backend goes
