@@ -7,6 +7,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <numbers>
 #include <vector>
 
 #include "alloc_counter.hpp"
@@ -19,7 +20,7 @@
 namespace {
 
 constexpr double kFrame = 1.0 / 60;
-constexpr float kPi = 3.14159265f;
+constexpr float kPi = std::numbers::pi_v<float>;
 constexpr int kDropEvery = 120;  // frames
 const glm::vec3 kArena{-120, 0, 0};
 
