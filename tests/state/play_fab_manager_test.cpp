@@ -314,7 +314,15 @@ TEST_F(PlayFabManagerTest, EachLoginPathTakesTheStepsOfItsResultTable) {
             EXPECT_FALSE(Manager()->_isLeaderboardReady);
         }
         if (row.Existing) {
-            EXPECT_EQ(Count("Null/NO Data Fetching from Server..."), 2u)
+            // The two fetches race the save that the same login sends: one the backend serves before the
+            // save finds no data at all; after it, the progress fetch merges the save and the purchases
+            // fetch finds no key of its own, both without that message.
+            std::size_t beforeTheSave = 0;
+            for (const backend_emulator::ReceivedCall& call : backend.Received()) {
+                if (call.Name == "UpdateUserData") break;
+                beforeTheSave += call.Name == "GetUserData" ? 1 : 0;
+            }
+            EXPECT_EQ(Count("Null/NO Data Fetching from Server..."), beforeTheSave)
                 << testing::PrintToString(Messages());
         }
         EXPECT_EQ(Manager()->TitleID, kTitle);
