@@ -18,9 +18,14 @@ struct Color {
 };
 
 Quat FromEuler(Vec3 degrees);
-Vec3 ToEuler(Quat rotation);    // each angle in [0, 360)
+Vec3 ToEuler(Quat rotation);        // each angle in [0, 360)
 float WrapAngle360(float degrees);  // [0, 360)
 float WrapAngle180(float degrees);  // (-180, 180]
+
+// Unlike std::clamp, still defined when lo > hi, as a layout's bounds may be.
+inline float Clamp(float value, float lo, float hi) {
+    return value < lo ? lo : (value > hi ? hi : value);
+}
 
 inline const Quat kIdentity{1, 0, 0, 0};
 inline constexpr Vec3 kForward{0, 0, 1};

@@ -4,15 +4,6 @@
 
 namespace game {
 
-namespace {
-
-// Still defined when a layout crosses the bounds.
-float Clamp(float value, float lo, float hi) {
-    return value < lo ? lo : (value > hi ? hi : value);
-}
-
-}  // namespace
-
 void CameraCollision::Describe(engine::ClassBuilder<CameraCollision>& c) {
     c.Field("minDistance", &CameraCollision::minDistance)
         .Field("MaxDistance", &CameraCollision::MaxDistance)
@@ -36,7 +27,7 @@ void CameraCollision::Update() {
     const engine::Vec3 centre = rig ? rig->Position() : engine::Vec3{0, 0, 0};
     const engine::Vec3 desired = rig ? rig->TransformPoint(dollyDir * MaxDistance) : dollyDir * MaxDistance;
     if (const auto hit = GetEngine().Physics().Linecast(centre, desired, CollidingLayer)) {
-        distance = Clamp(hit->Distance * kWallMargin, minDistance, MaxDistance);
+        distance = engine::Clamp(hit->Distance * kWallMargin, minDistance, MaxDistance);
     } else {
         distance = MaxDistance;
     }

@@ -4,15 +4,6 @@
 
 namespace game {
 
-namespace {
-
-// Still defined when a layout crosses the bounds.
-float Clamp(float value, float lo, float hi) {
-    return value < lo ? lo : (value > hi ? hi : value);
-}
-
-}  // namespace
-
 void CameraFollowMine::Describe(engine::ClassBuilder<CameraFollowMine>& c) {
     c.Field("CameraMoveSpeed", &CameraFollowMine::CameraMoveSpeed)
         .Field("CameraFollowObject", &CameraFollowMine::CameraFollowObject)
@@ -42,7 +33,7 @@ void CameraFollowMine::Update() {
     finalInputX = input.GetAxis("RightStickHorizontal") + mouseX;
     finalInputZ = input.GetAxis("RightStickVertical") + mouseY;
     rotY += finalInputX * inputSensitivity * dt;
-    rotX = Clamp(rotX + finalInputZ * inputSensitivity * dt, -ClampAngle, ClampAngle);
+    rotX = engine::Clamp(rotX + finalInputZ * inputSensitivity * dt, -ClampAngle, ClampAngle);
     Owner().SetRotation(engine::FromEuler({-rotX, rotY, 0}));
 }
 
@@ -53,7 +44,7 @@ void CameraFollowMine::LateUpdate() {
         warnedNoTarget_ = true;
         return;
     }
-    const float t = Clamp(CameraMoveSpeed * GetTime().DeltaTime, 0, 1);
+    const float t = engine::Clamp(CameraMoveSpeed * GetTime().DeltaTime, 0, 1);
     const engine::Vec3 from = Owner().Position();
     Owner().SetPosition(from + (target->Position() - from) * t);
 }

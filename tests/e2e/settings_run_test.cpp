@@ -1,11 +1,11 @@
 #include <gtest/gtest.h>
 
-#include <cstdio>
 #include <string>
 
 #include "backend_emulator/backend_emulator.hpp"
 #include "runner/headless_run.hpp"
 #include "support/engine_fixture.hpp"
+#include "support/transcript.hpp"
 
 namespace {
 
@@ -22,22 +22,7 @@ protected:
         options.Seconds = 0.5;
     }
     // Runs to the end (when it starts) and returns the transcript.
-    std::string Run(bool expectStart = true) {
-        std::FILE* out = std::tmpfile();
-        options.Out = out;
-        {
-            runner::HeadlessRun run(options);
-            const bool started = run.Start();
-            EXPECT_EQ(started, expectStart);
-            if (started) run.RunToEnd();
-        }
-        std::rewind(out);
-        std::string text;
-        char buffer[4096];
-        for (std::size_t n; (n = std::fread(buffer, 1, sizeof buffer, out)) > 0;) text.append(buffer, n);
-        std::fclose(out);
-        return text;
-    }
+    std::string Run(bool expectStart = true) { return testing_support::RunTranscript(options, expectStart); }
 
     testing_support::TempContent content;
     runner::RunOptions options;

@@ -8,14 +8,15 @@
 
 namespace testing_support {
 
-std::string RunTranscript(runner::RunOptions options) {
+std::string RunTranscript(runner::RunOptions options, bool expectStart) {
     ResetGameStatics();
     std::FILE* out = std::tmpfile();
     options.Out = out;
     {
         runner::HeadlessRun run(options);
-        EXPECT_TRUE(run.Start());
-        run.RunToEnd();
+        const bool started = run.Start();
+        EXPECT_EQ(started, expectStart);
+        if (started) run.RunToEnd();
     }
     std::rewind(out);
     std::string text;

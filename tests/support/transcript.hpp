@@ -6,8 +6,9 @@
 
 namespace testing_support {
 
-// Plays a headless run to its end and returns its whole transcript. The run-wide statics are reset first:
-// a run before this one in the same process may have ended its managers.
-std::string RunTranscript(runner::RunOptions options);
+// Plays a headless run to its end and returns its whole transcript (what it printed, when it does not
+// start). The run-wide statics are reset first: a run before this one in the same process may have ended
+// its managers.
+std::string RunTranscript(runner::RunOptions options, bool expectStart = true);
 
 }  // namespace testing_support

@@ -24,12 +24,16 @@ Vec3 CapsuleCollider::ClosestPoint(Vec3 point) const {
                                  std::abs(Height) * scale);
 }
 
-host::ShapeDesc CapsuleCollider::Shape(float scale) const {
+host::ShapeDesc CapsuleCollider::CapsuleShape(float radius, float height, float scale) {
     host::ShapeDesc s;
     s.Type = host::ShapeType::Capsule;
-    s.Radius = std::abs(Radius) * scale;
-    s.Height = std::abs(Height) * scale;
+    s.Radius = std::abs(radius) * scale;
+    s.Height = std::abs(height) * scale;
     return s;
+}
+
+host::ShapeDesc CapsuleCollider::Shape(float scale) const {
+    return CapsuleShape(Radius, Height, scale);
 }
 
 }  // namespace engine

@@ -19,6 +19,8 @@ public:
     Vec3 ClosestPoint(Vec3 point) const override;
     // The closest point of an upright-in-`rotation` capsule, shared with the character controller.
     static Vec3 ClosestPointOnCapsule(Vec3 point, Vec3 centre, Quat rotation, float radius, float height);
+    // The body's shape for these laid-out sizes at that world scale, shared with the character controller.
+    static host::ShapeDesc CapsuleShape(float radius, float height, float scale);
 
 protected:
     host::ShapeDesc Shape(float scale) const override;

@@ -22,8 +22,7 @@ CollisionFlags CharacterController::Move(Vec3 displacement) {
             const host::CharacterHit& h = moved.Hits[i];
             Collider* other = world.Resolve(h.UserId);
             if (!other) continue;
-            hits_[static_cast<std::size_t>(hitCount_++)] = {
-                other, {h.Point.X, h.Point.Y, h.Point.Z}, {h.Normal.X, h.Normal.Y, h.Normal.Z}};
+            hits_[static_cast<std::size_t>(hitCount_++)] = {other, FromHost(h.Point), FromHost(h.Normal)};
         }
     }
     const float dt = GetTime().DeltaTime;
@@ -38,11 +37,7 @@ Vec3 CharacterController::ClosestPoint(Vec3 point) const {
 }
 
 host::ShapeDesc CharacterController::Shape(float scale) const {
-    host::ShapeDesc s;
-    s.Type = host::ShapeType::Capsule;
-    s.Radius = std::abs(Radius) * scale;
-    s.Height = std::abs(Height) * scale;
-    return s;
+    return CapsuleCollider::CapsuleShape(Radius, Height, scale);
 }
 
 }  // namespace engine

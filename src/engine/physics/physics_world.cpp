@@ -13,13 +13,6 @@ namespace engine {
 
 namespace {
 
-host::PhysicsVector ToHost(Vec3 v) {
-    return {v.x, v.y, v.z};
-}
-Vec3 FromHost(host::PhysicsVector v) {
-    return {v.X, v.Y, v.Z};
-}
-
 Rigidbody* EnabledRigidbody(const Object& o) {
     for (const auto& b : o.Behaviours()) {
         if (auto* rb = dynamic_cast<Rigidbody*>(b.get())) return rb->Enabled() ? rb : nullptr;

@@ -11,6 +11,13 @@
 
 namespace engine {
 
+inline host::PhysicsVector ToHost(Vec3 v) {
+    return {v.x, v.y, v.z};
+}
+inline Vec3 FromHost(host::PhysicsVector v) {
+    return {v.X, v.Y, v.Z};
+}
+
 class CharacterController;
 class Collider;
 class Object;

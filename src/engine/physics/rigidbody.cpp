@@ -8,17 +8,6 @@
 
 namespace engine {
 
-namespace {
-
-host::PhysicsVector ToHost(Vec3 v) {
-    return {v.x, v.y, v.z};
-}
-Vec3 FromHost(host::PhysicsVector v) {
-    return {v.X, v.Y, v.Z};
-}
-
-}  // namespace
-
 bool Rigidbody::IsSimulated() const {
     return collider_ && collider_->InWorld() && collider_->Kind() == host::BodyKind::Dynamic &&
            GetEngine().Physics().Available();
