@@ -3,12 +3,12 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cstdint>
 #include <vector>
 
 #include "alloc_counter.hpp"
 #include "engine/engine.hpp"
+#include "paired_timer.hpp"
 
 namespace {
 
@@ -96,28 +96,19 @@ void BM_BehaviourUpdatePlainLoop(benchmark::State& state) {
 }
 BENCHMARK(BM_BehaviourUpdatePlainLoop);
 
-// Both walks in turns within each iteration, each timed apart: a busy machine slows both alike, so their
-// ratio holds where the two benchmarks above, run one after the other, drift apart.
+// Both walks in turns within each iteration, each timed apart (see PairedTimer).
 void BM_BehaviourUpdatePaired(benchmark::State& state) {
-    using Clock = std::chrono::steady_clock;
     World& world = SharedWorld();
     const std::vector<engine::Behaviour*>& behaviours = world.Behaviours;
-    Clock::duration engineTime{};
-    Clock::duration plainTime{};
+    bench::PairedTimer timer;
     for (auto _ : state) {
-        const Clock::time_point t0 = Clock::now();
-        world.Engine.Tick(kFrameSeconds);
-        const Clock::time_point t1 = Clock::now();
-        for (engine::Behaviour* b : behaviours) b->Update();
-        benchmark::ClobberMemory();
-        plainTime += Clock::now() - t1;
-        engineTime += t1 - t0;
+        timer.Time([&] { world.Engine.Tick(kFrameSeconds); },
+                   [&] {
+                       for (engine::Behaviour* b : behaviours) b->Update();
+                       benchmark::ClobberMemory();
+                   });
     }
-    const auto ns = [](Clock::duration d) { return std::chrono::duration<double, std::nano>(d).count(); };
-    state.counters["engine_ns/frame"] =
-        benchmark::Counter(ns(engineTime), benchmark::Counter::kAvgIterations);
-    state.counters["plain_ns/frame"] = benchmark::Counter(ns(plainTime), benchmark::Counter::kAvgIterations);
-    state.counters["engine/plain"] = ns(engineTime) / ns(plainTime);
+    timer.Report(state, "engine", "plain");
     benchmark::DoNotOptimize(world.Checksum());
 }
 BENCHMARK(BM_BehaviourUpdatePaired);

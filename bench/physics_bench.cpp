@@ -8,7 +8,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <cmath>
 #include <cstdint>
 #include <memory>
@@ -22,6 +21,7 @@
 #include "engine/physics/character_controller.hpp"
 #include "engine/physics/rigidbody.hpp"
 #include "engine/physics/sphere_collider.hpp"
+#include "paired_timer.hpp"
 #include "platform/common/bullet_physics.hpp"
 
 namespace {
@@ -325,10 +325,9 @@ BENCHMARK(BM_PhysicsSettledRawBullet);
 BENCHMARK(BM_PhysicsBusyEngineTick)->Iterations(kBusyFrames * 10);
 BENCHMARK(BM_PhysicsBusyRawBullet)->Iterations(kBusyFrames * 10);
 
-// Both sides in each iteration, each timed on its own clock, so that the machine's load drifts over both
-// alike and their ratio is the figure to trust. Arg 0: settled; 1: busy (both rebuilt every 2 s).
+// Both sides in each iteration, each timed apart (see PairedTimer). Arg 0: settled; 1: busy (both rebuilt
+// every 2 s).
 void BM_PhysicsPaired(benchmark::State& state) {
-    using Clock = std::chrono::steady_clock;
     const bool busy = state.range(0) == 1;
     const Level level(busy);
     std::unique_ptr<EngineScene> ours;
@@ -343,7 +342,7 @@ void BM_PhysicsPaired(benchmark::State& state) {
         }
     };
     build();
-    Clock::duration oursTime{}, rawTime{};
+    bench::PairedTimer timer;
     int frame = 0;
     for (auto _ : state) {
         if (busy && frame++ == kBusyFrames) {
@@ -352,17 +351,9 @@ void BM_PhysicsPaired(benchmark::State& state) {
             frame = 1;
             state.ResumeTiming();
         }
-        const Clock::time_point t0 = Clock::now();
-        ours->Frame();
-        const Clock::time_point t1 = Clock::now();
-        raw->Frame();
-        rawTime += Clock::now() - t1;
-        oursTime += t1 - t0;
+        timer.Time([&] { ours->Frame(); }, [&] { raw->Frame(); });
     }
-    const auto us = [](Clock::duration d) { return std::chrono::duration<double, std::micro>(d).count(); };
-    state.counters["ours_us/frame"] = benchmark::Counter(us(oursTime), benchmark::Counter::kAvgIterations);
-    state.counters["raw_us/frame"] = benchmark::Counter(us(rawTime), benchmark::Counter::kAvgIterations);
-    state.counters["ours/raw"] = us(oursTime) / us(rawTime);
+    timer.Report<std::micro>(state, "ours", "raw");
     benchmark::DoNotOptimize(ours->Checksum() + raw->Checksum());
 }
 BENCHMARK(BM_PhysicsPaired)->ArgName("busy")->Arg(0)->Arg(1)->Iterations(kBusyFrames * 10);

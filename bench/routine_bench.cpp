@@ -3,7 +3,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <chrono>
 #include <coroutine>
 #include <cstdint>
 #include <exception>
@@ -11,6 +10,7 @@
 
 #include "alloc_counter.hpp"
 #include "engine/engine.hpp"
+#include "paired_timer.hpp"
 
 namespace {
 
@@ -192,26 +192,12 @@ void BM_RoutinePlainHandles(benchmark::State& state, Layout layout) {
     Report(state, before, wakesBefore, world.PlainWakes());
 }
 
-// Both walks in turns within each iteration, each timed apart: a busy machine slows both alike, so their
-// ratio holds where the separate benchmarks, run one after the other, drift apart.
+// Both walks in turns within each iteration, each timed apart (see PairedTimer).
 void BM_RoutinePaired(benchmark::State& state, Layout layout) {
-    using Clock = std::chrono::steady_clock;
     World& world = WorldFor(layout);
-    Clock::duration engineTime{};
-    Clock::duration plainTime{};
-    for (auto _ : state) {
-        const Clock::time_point t0 = Clock::now();
-        world.Engine.Tick(kFrameSeconds);
-        const Clock::time_point t1 = Clock::now();
-        world.PlainFrame();
-        plainTime += Clock::now() - t1;
-        engineTime += t1 - t0;
-    }
-    const auto ns = [](Clock::duration d) { return std::chrono::duration<double, std::nano>(d).count(); };
-    state.counters["engine_ns/frame"] =
-        benchmark::Counter(ns(engineTime), benchmark::Counter::kAvgIterations);
-    state.counters["plain_ns/frame"] = benchmark::Counter(ns(plainTime), benchmark::Counter::kAvgIterations);
-    state.counters["engine/plain"] = ns(engineTime) / ns(plainTime);
+    bench::PairedTimer timer;
+    for (auto _ : state) timer.Time([&] { world.Engine.Tick(kFrameSeconds); }, [&] { world.PlainFrame(); });
+    timer.Report(state, "engine", "plain");
 }
 
 // Each layout's pair side by side.
