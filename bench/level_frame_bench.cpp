@@ -29,6 +29,7 @@ struct Level {
     engine::Engine engine{host.Services(), engine::EngineConfig{.ContentDir = GAME_CONTENT_DIR}};
     std::vector<engine::Rigidbody*> boxes;
     std::vector<glm::vec3> boxStarts;
+    engine::Object* hero = nullptr;  // found once: the timed loop reads it every frame
 
     Level() {
         game::RegisterGame(engine.Classes());
@@ -60,11 +61,11 @@ struct Level {
         }
         engine.ClickButton("Canvas/CinematicPanel/Skip");
         for (int i = 0; i < 240; ++i) Frame();  // the count-down
-        if (engine::Object* hero = Hero()) hero->SetPosition(kArena);
+        hero = engine.Find("Heroes/Zemko");
+        if (hero) hero->SetPosition(kArena);
         for (int i = 0; i < 600; ++i) Frame();  // the hero walking its circle, the boxes at rest
     }
 
-    engine::Object* Hero() { return engine.Find("Heroes/Zemko"); }
     void Frame() {
         host.Input.SetAxis("Vertical", 1);
         host.Input.SetAxis("Mouse X", 0.3f);  // the view keeps turning, so the hero walks a circle
@@ -95,19 +96,18 @@ void BM_LevelFrame(benchmark::State& state) {
             level.DropBoxes();
             state.ResumeTiming();
         }
-        const glm::vec3 was = level.Hero() ? level.Hero()->Position() : glm::vec3{};
+        const glm::vec3 was = level.hero ? level.hero->Position() : glm::vec3{};
         const std::uint64_t before = bench::AllocationCount();
         level.Frame();
         allocations += bench::AllocationCount() - before;
-        if (level.Hero()) walked += double(glm::length(level.Hero()->Position() - was));
+        if (level.hero) walked += double(glm::length(level.hero->Position() - was));
     }
     for (const engine::Rigidbody* box : level.boxes) moving += glm::length(box->Velocity()) > 0.01f;
     state.counters["allocs/frame"] = double(allocations) / double(state.iterations());
     state.counters["objects"] = double(level.engine.LiveObjectCount());
     // Shows that it is playing: the hero walks (units per second) on the arena, and the boxes rest or fall.
     state.counters["hero_speed"] = walked / (double(state.iterations()) * kFrame);
-    if (level.Hero())
-        state.counters["hero_from_centre"] = double(glm::length(level.Hero()->Position() - kArena));
+    if (level.hero) state.counters["hero_from_centre"] = double(glm::length(level.hero->Position() - kArena));
     state.counters["moving_boxes"] = moving;
 }
 BENCHMARK(BM_LevelFrame)->ArgName("busy")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
