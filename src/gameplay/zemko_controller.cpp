@@ -138,7 +138,7 @@ void ZemkoController::Update() {
     if (isJumpingFromBox) isJumpingFromBox = false;
 }
 
-void ZemkoController::RefreshCamera() {
+int ZemkoController::RefreshCamera() {
     GameplayHandler* level = GameplayHandler::instance.Get();
     const int index = level ? level->CurrentCam : -1;
     engine::Object* camera = nullptr;
@@ -151,12 +151,13 @@ void ZemkoController::RefreshCamera() {
         warnedNoCamera_ = true;
         Log().Warning("ZemkoController: no player camera in use; keeping the last one");
     }
+    return level ? index : 0;
 }
 
 void ZemkoController::Move() {
     const float dt = GetTime().DeltaTime;
     isGrounded = GetEngine().Physics().CheckSphere(Owner().Position(), groundCheckDistance, groundMask);
-    RefreshCamera();
+    const int currentCam = RefreshCamera();
 
     engine::Animator* anim = Anim.Get();
     if (isGrounded && velocity.y < 0) {
@@ -170,7 +171,6 @@ void ZemkoController::Move() {
     host::Input& input = *Services().Input;
     horizontal = input.GetAxis("Horizontal");
     vertical = input.GetAxis("Vertical");
-    const int currentCam = GameplayHandler::instance ? GameplayHandler::instance->CurrentCam : 0;
     // Mirrored for the second camera: with it facing the hero, the stick pushed forward walks towards it.
     MoveDirection =
         currentCam == 0 ? engine::Vec3{horizontal, 0, vertical} : engine::Vec3{-horizontal, 0, -vertical};

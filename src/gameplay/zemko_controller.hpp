@@ -132,7 +132,7 @@ private:
     engine::Routine ResettingWeaponSwitch();
     engine::Routine SpinningDelay();
     void Melee(host::KeyCode key);
-    void RefreshCamera();
+    int RefreshCamera();  // the level flow's CurrentCam (0 without a level flow)
     void Turn(engine::Vec3 direction, float maxDegrees);
     void HideSpinEffects();
     engine::Vec3 AimPoint();
