@@ -338,6 +338,54 @@ TEST_F(RestBackendTest, AnswersThatAreNotTheBackendsJsonAreErrorsAndNeverQuoteTh
     EXPECT_NE(board.Error->ErrorMessage.find("Leaderboard"), std::string::npos) << board.Error->ErrorMessage;
 }
 
+TEST_F(RestBackendTest, ALoginWhoseTicketIsNotPlainPrintableTextFailsAndTheTicketIsNeverSent) {
+    struct Case {
+        const char* Name;
+        std::string Ticket;  // each holds "Tk7", which no message may show
+        bool Accepted;
+    };
+    const Case cases[] = {
+        {"CR LF and a header after it", "Tk7\r\nX-Injected: yes", false},
+        {"a bare LF", "Tk7\nX-Injected: yes", false},
+        {"a space", "Tk7 X", false},
+        {"a tab", "Tk7\tX", false},
+        {"a NUL", std::string("Tk7\0X", 5), false},
+        {"a DEL", "Tk7\x7f", false},
+        {"a letter outside ASCII", "Tk7\xc3\xa9", false},
+        {"longer than any real ticket", "Tk7" + std::string(5000, 'x'), false},
+        {"letters, digits and punctuation", "Tk7-AZaz09+/=_.~!", true},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const std::size_t readsBefore = emulator.CountOf("GetUserData");
+        emulator.Fail("LoginWithCustomID", Failure{FailureMode::OddTicket, {}, 1, 2, c.Ticket});
+        Outcome<host::LoginResult> login;
+        backend->LoginWithCustomID({"ZEMKO", "player-one", true}, login.Ok(), login.Failed());
+        Wait(login);
+        Outcome<host::GetUserDataResult> read;
+        backend->GetUserData({}, read.Ok(), read.Failed());
+        Wait(read);
+        ASSERT_TRUE(read.Error.has_value());
+        EXPECT_EQ(read.Error->Error, "NotAuthenticated");  // the emulator never issued this ticket
+        if (c.Accepted) {
+            EXPECT_TRUE(login.Result.has_value());
+            EXPECT_TRUE(backend->HasSession());
+            EXPECT_EQ(emulator.CountOf("GetUserData"), readsBefore + 1);
+            continue;
+        }
+        ASSERT_TRUE(login.Error.has_value());
+        EXPECT_EQ(login.Error->Error, "JsonParseError");
+        EXPECT_NE(login.Error->ErrorMessage.find("session ticket"), std::string::npos)
+            << login.Error->ErrorMessage;
+        EXPECT_EQ(login.Error->Report().find("Tk7"), std::string::npos) << login.Error->Report();
+        EXPECT_EQ(login.Error->Report().find("X-Injected"), std::string::npos);
+        EXPECT_FALSE(backend->HasSession());
+        // No session, so the player call was refused here and never sent.
+        EXPECT_EQ(emulator.CountOf("GetUserData"), readsBefore);
+        EXPECT_EQ(read.Error->HttpCode, 401);
+    }
+}
+
 TEST_F(RestBackendTest, AnAnswerThatNeverComesTimesOutAsConnectionTimeout) {
     emulator.Fail("LoginWithCustomID", Failure{FailureMode::NoAnswer, {}, 1});
     Outcome<host::LoginResult> login;
@@ -429,6 +477,72 @@ TEST_F(RestBackendLimitsTest, UserDataOverTheLimitsIsRefusedWithTheSizeErrors) {
         ASSERT_TRUE(write.Error.has_value());
         EXPECT_EQ(write.Error->Error, c.Error);
         EXPECT_EQ(write.Error->ErrorCode, c.Code);
+    }
+}
+
+// Counts what would have gone out; answers nothing.
+class CountingHttp final : public host::Http {
+public:
+    void Get(const std::string&, host::HttpCallback) override { ++Requests; }
+    void PostJson(const std::string&, const host::HttpHeaders&, const std::string&,
+                  host::HttpCallback) override {
+        ++Requests;
+    }
+    void Pump() override {}
+    int Requests = 0;
+};
+
+class LogLines final : public host::LogSink {
+public:
+    void Write(const host::LogRecord& record) override {
+        Lines.emplace_back(record.Level, std::string(record.Message));
+    }
+    std::vector<std::pair<host::LogLevel, std::string>> Lines;
+};
+
+TEST(RestBackend, RefusesAnAddressThatWouldSendTheTicketInClearAndSaysSoOnce) {
+    struct Case {
+        const char* BaseUrl;
+        const char* Refusal;  // nullptr: the address is used
+    };
+    const Case cases[] = {
+        {"http://example.com", "refused http://example.com"},
+        {"http://{TitleId}.playfabapi.com/", "refused http://ab12.playfabapi.com"},
+        {"HTTP://example.com:80", "refused http://example.com"},
+        {"ftp://127.0.0.1", "refused ftp://"},
+        {"http://127.0.0.1:9", nullptr},
+        {"http://localhost:9", nullptr},
+        {"https://{TitleId}.playfabapi.com", nullptr},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.BaseUrl);
+        CountingHttp http;
+        LogLines log;
+        platform::RestBackend backend(http, {c.BaseUrl, "ab12", false, &log});
+        Outcome<host::LoginResult> login;
+        backend.LoginWithCustomID({"ab12", "player-one", true}, login.Ok(), login.Failed());
+        Outcome<host::UpdateUserDataResult> write;
+        backend.UpdateUserData({{{"GameData", "{}"}}, {}, {}}, write.Ok(), write.Failed());
+        backend.Pump();
+        if (!c.Refusal) {
+            EXPECT_EQ(backend.AddressProblem(), "");
+            EXPECT_TRUE(log.Lines.empty());
+            EXPECT_EQ(http.Requests, 1);  // the login; the write waits for a session
+            EXPECT_EQ(login.Calls, 0);
+            continue;
+        }
+        EXPECT_EQ(http.Requests, 0);
+        ASSERT_EQ(log.Lines.size(), 1u);
+        EXPECT_EQ(log.Lines[0].first, host::LogLevel::Error);
+        EXPECT_NE(log.Lines[0].second.find(c.Refusal), std::string::npos) << log.Lines[0].second;
+        EXPECT_NE(backend.AddressProblem().find(c.Refusal), std::string::npos) << backend.AddressProblem();
+        for (const auto* error : {&login.Error, &write.Error}) {
+            ASSERT_TRUE(error->has_value());
+            EXPECT_EQ((*error)->Error, "ConnectionError");
+            EXPECT_EQ((*error)->ErrorCode, host::client_errors::kConnectionError);
+            EXPECT_NE((*error)->ErrorMessage.find(c.Refusal), std::string::npos) << (*error)->ErrorMessage;
+        }
+        EXPECT_EQ(login.Calls + write.Calls, 2);
     }
 }
 

@@ -1,5 +1,6 @@
 #include "backend_emulator/backend_emulator.hpp"
 
+#include <algorithm>
 #include <cstdint>
 #include <ctime>
 #include <limits>
@@ -97,7 +98,7 @@ std::string Dump(const Json& j) {
     return j.dump(-1, ' ', false, Json::error_handler_t::replace);
 }
 
-std::string NowText(std::chrono::system_clock::time_point t = std::chrono::system_clock::now()) {
+std::string NowText(std::chrono::system_clock::time_point t) {
     const std::time_t seconds = std::chrono::system_clock::to_time_t(t);
     std::tm utc{};
     gmtime_r(&seconds, &utc);
@@ -207,6 +208,14 @@ BackendEmulator::Answer Injected(const Failure& f) {
         case FailureMode::NoAnswer:
             a.Silent = true;
             return a;
+        case FailureMode::OddTicket:
+            return Success({{"SessionTicket", f.Ticket},
+                            {"PlayFabId", "5EED0000000000FF"},
+                            {"NewlyCreated", false},
+                            {"EntityToken",
+                             {{"EntityToken", "0DD"},
+                              {"TokenExpiration", "2099-01-01T00:00:00.000Z"},
+                              {"Entity", {{"Id", "0DD0"}, {"Type", "title_player_account"}}}}}});
     }
     return a;
 }
@@ -219,6 +228,85 @@ bool PlayerCall(const std::string& call) {
     static const std::set<std::string> calls = {"UpdateUserData", "GetUserData", "UpdatePlayerStatistics",
                                                 "GetLeaderboard", "UpdateUserTitleDisplayName"};
     return calls.count(call) > 0;
+}
+
+// No request of the API nests deeper than a few levels; a body of thousands of open brackets would cost a
+// hundred times its size once parsed, so it is refused unparsed.
+constexpr int kMaxBodyDepth = 64;
+
+bool ShallowEnough(const std::string& text) {
+    int depth = 0;
+    bool inString = false;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            if (++depth > kMaxBodyDepth) return false;
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return true;
+}
+
+// The body as JSON; null when it is not JSON or nests too deeply.
+Json ParseBody(const std::string& text) {
+    if (!ShallowEnough(text)) return nullptr;
+    Json body = Json::parse(text, nullptr, false);
+    return body.is_discarded() ? Json(nullptr) : body;
+}
+
+// Reads a request body of at most `limit` bytes; false when it is longer (or cannot be read). The rest of a
+// longer body is read past unkept, so that the sender, still sending, gets the 413 rather than a reset
+// connection; a sender that goes on far beyond the limit is cut off.
+bool ReadBody(const httplib::ContentReader& reader, std::size_t limit, std::string& body, bool& tooLarge) {
+    tooLarge = false;
+    std::size_t skipped = 0;
+    const std::size_t skipLimit = std::max<std::size_t>(limit, 1024 * 1024) * 64;
+    const bool read = reader([&](const char* data, std::size_t length) {
+        if (!tooLarge && length <= limit - body.size()) {
+            body.append(data, length);
+            return true;
+        }
+        if (!tooLarge) {
+            tooLarge = true;
+            skipped = body.size();
+            body.clear();
+            body.shrink_to_fit();
+        }
+        skipped += length;
+        return skipped <= skipLimit;
+    });
+    if (!read || tooLarge) body.clear();
+    return read && !tooLarge;
+}
+
+void TooLarge(httplib::Response& response, std::size_t limit) {
+    response.status = 413;
+    response.set_header("Connection", "close");
+    response.set_content(Dump(Json{{"code", 413},
+                                   {"status", "PayloadTooLarge"},
+                                   {"error", "DataLengthExceeded"},
+                                   {"errorCode", 1146},
+                                   {"errorMessage", "The request body is larger than the limit of " +
+                                                        std::to_string(limit) + " bytes"}}),
+                         "application/json");
+}
+
+// The body of a request, or false with the answer set: 413 past the limit, httplib's own when unreadable.
+bool ReadOrRefuse(const httplib::ContentReader& reader, std::size_t limit, std::string& body,
+                  httplib::Response& response) {
+    bool tooLarge = false;
+    if (ReadBody(reader, limit, body, tooLarge)) return true;
+    if (tooLarge || response.status == 413) TooLarge(response, limit);
+    return false;
 }
 
 }  // namespace
@@ -241,6 +329,7 @@ bool BackendEmulator::ParseMode(const std::string& name, FailureMode& mode) {
         {"NotJson", FailureMode::NotJson},
         {"WrongTypes", FailureMode::WrongTypes},
         {"NoAnswer", FailureMode::NoAnswer},
+        {"OddTicket", FailureMode::OddTicket},
     };
     for (const auto& [text, value] : modes) {
         if (name == text) {
@@ -285,11 +374,87 @@ void BackendEmulator::Stop() {
 }
 
 void BackendEmulator::Route() {
-    server_.Routes().Post(R"(/Client/(\w+))",
-                          [this](const httplib::Request& request, httplib::Response& response) {
-                              Handle(request.matches[1].str(), request, response);
-                          });
+    httplib::Server& routes = server_.Routes();
+    const std::size_t limit = options_.MaxRequestBytes;
+    // A body whose announced length is over the limit is read past unkept (httplib answers 413); a body
+    // of no announced length is read only by the handlers below, which stop at the limit. Nothing else
+    // would bound a chunked body, so only the methods read here may send one. "Expect: 100-continue" keeps
+    // httplib's own answer: refusing it early leaves the body to be read as the next request's first line,
+    // whole.
+    routes.set_payload_max_length(limit);
+    routes.set_pre_routing_handler([](const httplib::Request& request, httplib::Response& response) {
+        const bool read = request.method == "POST" || request.method == "PUT" || request.method == "PATCH" ||
+                          request.method == "DELETE";
+        if (read || !request.has_header("Transfer-Encoding"))
+            return httplib::Server::HandlerResponse::Unhandled;
+        response.status = 400;
+        response.set_header("Connection", "close");
+        response.set_content(R"({"code":400,"status":"BadRequest","error":"InvalidParams","errorCode":1000,)"
+                             R"("errorMessage":"A chunked body is only read with POST"})",
+                             "application/json");
+        return httplib::Server::HandlerResponse::Handled;
+    });
+    routes.set_error_handler(
+        httplib::Server::HandlerWithResponse([limit](const httplib::Request&, httplib::Response& response) {
+            if (response.status != 413 || !response.body.empty())
+                return httplib::Server::HandlerResponse::Unhandled;
+            TooLarge(response, limit);
+            return httplib::Server::HandlerResponse::Handled;
+        }));
+    routes.Post(R"(/Client/(\w+))",
+                [this, limit](const httplib::Request& request, httplib::Response& response,
+                              const httplib::ContentReader& reader) {
+                    std::string body;
+                    if (!ReadOrRefuse(reader, limit, body, response)) return;
+                    Handle(request.matches[1].str(), request, body, response);
+                });
     AdminRoutes();
+    // Every other request with a body is read through the same bound before it is refused.
+    const auto nowhere = [limit](const httplib::Request&, httplib::Response& response,
+                                 const httplib::ContentReader& reader) {
+        std::string body;
+        if (!ReadOrRefuse(reader, limit, body, response)) return;
+        response.status = 404;
+        response.set_content(R"({"code":404,"status":"NotFound","error":"UnknownError","errorCode":1039,)"
+                             R"("errorMessage":"No such endpoint"})",
+                             "application/json");
+    };
+    routes.Post(".*", nowhere);
+    routes.Put(".*", nowhere);
+    routes.Patch(".*", nowhere);
+    routes.Delete(".*", nowhere);
+}
+
+std::chrono::system_clock::time_point BackendEmulator::Now() const {
+    return options_.Clock ? options_.Clock() : std::chrono::system_clock::now();
+}
+
+void BackendEmulator::Record(Logged call) {
+    ++counts_[LoginCall(call.Name) || PlayerCall(call.Name) ? call.Name : std::string("?")];
+    receivedBytes_ += call.Body.size();
+    received_.push_back(std::move(call));
+    while (!received_.empty() &&
+           (received_.size() > options_.MaxReceivedCalls || receivedBytes_ > options_.MaxReceivedBytes)) {
+        receivedBytes_ -= received_.front().Body.size();
+        received_.pop_front();
+    }
+}
+
+void BackendEmulator::PruneTickets(std::chrono::system_clock::time_point now) {
+    for (auto it = tickets_.begin(); it != tickets_.end();) {
+        if (it->second.Expires + options_.ExpiredTicketsKept <= now) {
+            it = tickets_.erase(it);
+        } else {
+            ++it;
+        }
+    }
+    while (!tickets_.empty() && tickets_.size() >= options_.MaxTickets) {
+        auto oldest = tickets_.begin();
+        for (auto it = tickets_.begin(); it != tickets_.end(); ++it) {
+            if (it->second.Issued < oldest->second.Issued) oldest = it;
+        }
+        tickets_.erase(oldest);
+    }
 }
 
 void BackendEmulator::AdminRoutes() {
@@ -297,14 +462,20 @@ void BackendEmulator::AdminRoutes() {
         response.status = status;
         response.set_content(Dump(Json{{"ok", status == 200}, {"message", message}}), "application/json");
     };
+    const std::size_t limit = options_.MaxRequestBytes;
     server_.Routes().Post(
-        "/Admin/Fail", [this, reply](const httplib::Request& request, httplib::Response& response) {
-            const Json body = Json::parse(request.body, nullptr, false);
+        "/Admin/Fail", [this, reply, limit](const httplib::Request&, httplib::Response& response,
+                                            const httplib::ContentReader& reader) {
+            std::string text;
+            if (!ReadOrRefuse(reader, limit, text, response)) return;
+            const Json body = Json::parse(text, nullptr, false);
             Failure failure;
             const Json* call = body.is_object() ? Member(body, "Call") : nullptr;
             const Json* mode = body.is_object() ? Member(body, "Mode") : nullptr;
             if (!call || !call->is_string() || !mode || !mode->is_string() ||
-                !ParseMode(mode->get<std::string>(), failure.Mode)) {
+                !ParseMode(mode->get<std::string>(), failure.Mode) ||
+                (call->get<std::string>() != "*" && !LoginCall(call->get<std::string>()) &&
+                 !PlayerCall(call->get<std::string>()))) {
                 reply(response, 400, "needs \"Call\" (a call name or \"*\") and a known \"Mode\"");
                 return;
             }
@@ -315,16 +486,24 @@ void BackendEmulator::AdminRoutes() {
             if (const Json* r = Member(body, "RetryAfterSeconds"); r && r->is_number_integer()) {
                 failure.RetryAfterSeconds = r->get<int>();
             }
+            if (const Json* t = Member(body, "Ticket"); t && t->is_string())
+                failure.Ticket = t->get<std::string>();
             Fail(call->get<std::string>(), failure);
             reply(response, 200, "failing " + call->get<std::string>());
         });
     server_.Routes().Post("/Admin/Clear",
-                          [this, reply](const httplib::Request&, httplib::Response& response) {
+                          [this, reply, limit](const httplib::Request&, httplib::Response& response,
+                                               const httplib::ContentReader& reader) {
+                              std::string ignored;
+                              if (!ReadOrRefuse(reader, limit, ignored, response)) return;
                               ClearFailures();
                               reply(response, 200, "no failures");
                           });
     server_.Routes().Post("/Admin/ExpireTickets",
-                          [this, reply](const httplib::Request&, httplib::Response& response) {
+                          [this, reply, limit](const httplib::Request&, httplib::Response& response,
+                                               const httplib::ContentReader& reader) {
+                              std::string ignored;
+                              if (!ReadOrRefuse(reader, limit, ignored, response)) return;
                               ExpireTickets();
                               reply(response, 200, "every ticket expired");
                           });
@@ -342,7 +521,7 @@ void BackendEmulator::ClearFailures() {
 
 void BackendEmulator::ExpireTickets() {
     std::lock_guard lock(mutex_);
-    const auto past = std::chrono::system_clock::now() - std::chrono::seconds(1);
+    const auto past = Now() - std::chrono::seconds(1);
     for (auto& [ticket, info] : tickets_) info.Expires = past;
 }
 
@@ -358,14 +537,13 @@ std::optional<Failure> BackendEmulator::TakeFailure(const std::string& call) {
 }
 
 void BackendEmulator::Handle(const std::string& call, const httplib::Request& request,
-                             httplib::Response& response) {
+                             const std::string& body, httplib::Response& response) {
     std::unique_lock lock(mutex_);
     CallContext context;
-    context.Body = Json::parse(request.body, nullptr, false);
-    if (context.Body.is_discarded()) context.Body = nullptr;
+    context.Body = ParseBody(body);
     context.Ticket = request.get_header_value("X-Authorization");
-    received_.push_back({call, context.Body, request.get_header_value("Content-Type"),
-                         request.get_header_value("X-PlayFabSDK"), !context.Ticket.empty()});
+    Record({call, body, request.get_header_value("Content-Type"), request.get_header_value("X-PlayFabSDK"),
+            !context.Ticket.empty()});
 
     Answer answer;
     if (const std::optional<Failure> failure = TakeFailure(call)) {
@@ -412,8 +590,7 @@ BackendEmulator::Answer BackendEmulator::Dispatch(const std::string& call, const
     if (context.Ticket.empty()) return ErrorAnswer("NotAuthenticated");
     const auto ticket = tickets_.find(context.Ticket);
     if (ticket == tickets_.end()) return ErrorAnswer("NotAuthenticated");
-    if (ticket->second.Expires <= std::chrono::system_clock::now())
-        return ErrorAnswer("InvalidSessionTicket");
+    if (ticket->second.Expires <= Now()) return ErrorAnswer("InvalidSessionTicket");
     const std::string player = ticket->second.PlayFabId;
 
     if (call == "UpdateUserData") return UpdateUserDataCall(player, body);
@@ -444,11 +621,12 @@ BackendEmulator::Answer BackendEmulator::Login(const Json& body, const char* kin
         if (!create) return ErrorAnswer("AccountNotFound");
         player = store_->CreatePlayer(kind, id->get<std::string>(), origination);
     }
-    const auto now = std::chrono::system_clock::now();
+    const auto now = Now();
     store_->SetLastLogin(player->PlayFabId, NowText(now));
 
+    PruneTickets(now);
     const std::string ticket = player->PlayFabId + "-" + RandomHex(32);
-    tickets_[ticket] = Ticket{player->PlayFabId, now + options_.TicketLifetime};
+    tickets_[ticket] = Ticket{player->PlayFabId, now + options_.TicketLifetime, ++ticketsIssued_};
     Json data = {{"SessionTicket", ticket},
                  {"PlayFabId", player->PlayFabId},
                  {"NewlyCreated", created},
@@ -503,7 +681,7 @@ BackendEmulator::Answer BackendEmulator::UpdateUserDataCall(const std::string& p
     std::size_t total = 0;
     for (const auto& [key, record] : stored) total += key.size() + record.Value.size();
     if (total > options_.MaxTotalDataSize) return ErrorAnswer("TotalDataSizeExceeded");
-    const std::uint32_t version = store_->WriteUserData(player, changes, permission, NowText());
+    const std::uint32_t version = store_->WriteUserData(player, changes, permission, NowText(Now()));
     return Success({{"DataVersion", version}});
 }
 
@@ -636,14 +814,18 @@ BackendEmulator::Answer BackendEmulator::UpdateDisplayNameCall(const std::string
 
 std::vector<ReceivedCall> BackendEmulator::Received() const {
     std::lock_guard lock(mutex_);
-    return received_;
+    std::vector<ReceivedCall> calls;
+    calls.reserve(received_.size());
+    for (const Logged& c : received_) {
+        calls.push_back({c.Name, ParseBody(c.Body), c.ContentType, c.SdkHeader, c.HadTicket});
+    }
+    return calls;
 }
 
 std::size_t BackendEmulator::CountOf(const std::string& call) const {
     std::lock_guard lock(mutex_);
-    std::size_t n = 0;
-    for (const ReceivedCall& c : received_) n += c.Name == call ? 1 : 0;
-    return n;
+    const auto it = counts_.find(call);
+    return it == counts_.end() ? 0 : it->second;
 }
 
 std::vector<std::string> BackendEmulator::IssuedTickets() const {
@@ -673,7 +855,7 @@ std::string BackendEmulator::CreatePlayer(const std::string& loginKind, const st
 void BackendEmulator::SetUserData(const std::string& playFabId, const std::string& key,
                                   const std::string& value) {
     std::lock_guard lock(mutex_);
-    store_->WriteUserData(playFabId, {{key, value}}, "Private", NowText());
+    store_->WriteUserData(playFabId, {{key, value}}, "Private", NowText(Now()));
 }
 
 std::optional<std::string> BackendEmulator::UserData(const std::string& playFabId, const std::string& key) {

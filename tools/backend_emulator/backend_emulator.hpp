@@ -3,7 +3,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <cstddef>
+#include <cstdint>
+#include <deque>
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -31,6 +34,15 @@ struct EmulatorOptions {
     bool ClientStatisticWrites =
         true;  // false: UpdatePlayerStatistics answers APINotEnabledForGameClientAccess
     std::chrono::seconds NoAnswerLimit{60};  // a call told not to answer gives up after this, or at Stop
+
+    // Bounds that keep a long or hostile run in fixed memory.
+    std::size_t MaxRequestBytes = 2 * 1024 * 1024;   // a larger body is answered 413, unread and unkept
+    std::size_t MaxReceivedCalls = 1000;             // the request log keeps the latest calls...
+    std::size_t MaxReceivedBytes = 8 * 1024 * 1024;  // ...and no more than this much of their bodies
+    std::size_t MaxTickets = 10000;                  // past it, the oldest ticket is forgotten
+    std::chrono::seconds ExpiredTicketsKept = std::chrono::hours(1);  // answered as expired, then forgotten
+    // The emulator's clock (tickets, times of logins and data); empty: the system clock.
+    std::function<std::chrono::system_clock::time_point()> Clock{};
 };
 
 // How the next answers to a call go wrong.
@@ -43,6 +55,7 @@ enum class FailureMode {
     NotJson,        // 502 with an HTML page, as a proxy would answer
     WrongTypes,     // 200 with the envelope right and every member of `data` of the wrong type
     NoAnswer,       // the connection stays silent
+    OddTicket,      // a login answer that is right but for its session ticket, Failure::Ticket
 };
 
 struct Failure {
@@ -50,11 +63,12 @@ struct Failure {
     std::string Error = "UnknownError";  // Refuse: any name of the error table (see KnownError)
     int Times = -1;                      // how many answers fail; -1: until cleared
     int RetryAfterSeconds = 2;           // Throttle
+    std::string Ticket{};                // OddTicket
 };
 
 struct ReceivedCall {
     std::string Name;
-    nlohmann::json Body;  // null when the body was not JSON
+    nlohmann::json Body;  // null when the body was not JSON, or nested too deeply to be read
     std::string ContentType;
     std::string SdkHeader;
     bool HadTicket = false;
@@ -63,10 +77,13 @@ struct ReceivedCall {
 // A local backend on 127.0.0.1 speaking the client REST API of the calls the game makes: logins by custom
 // id, Android device id and game-services id, user data with versions, statistics, the leaderboard and the
 // display name, with the envelope, headers and errors of the real one. Failures are chosen per call through
-// Fail (or POST /Admin/Fail {"Call", "Mode", "Error", "Times", "RetryAfterSeconds"}; /Admin/Clear;
+// Fail (or POST /Admin/Fail {"Call", "Mode", "Error", "Times", "RetryAfterSeconds", "Ticket"}; /Admin/Clear;
 // /Admin/ExpireTickets). Its own choices: an unknown or missing ticket answers 401 NotAuthenticated, an
-// expired one 401 InvalidSessionTicket; statistics have one version, 0; ties on the leaderboard go to the
-// earlier score; display names count characters (UTF-8 code points).
+// expired one 401 InvalidSessionTicket until ExpiredTicketsKept has passed, then NotAuthenticated; a request
+// body over MaxRequestBytes answers 413 with the error DataLengthExceeded (1146); statistics have one
+// version, 0; ties on the leaderboard go to the earlier score; display names count characters (UTF-8 code
+// points). Its memory is bounded: the request log is a ring (see the options), tickets are pruned at each
+// login, and bodies over the limit are never held.
 class BackendEmulator {
 public:
     explicit BackendEmulator(EmulatorOptions options = {});
@@ -86,7 +103,8 @@ public:
     void ClearFailures();
     void ExpireTickets();
 
-    // For tests: what arrived, what is stored, and accounts made beforehand.
+    // For tests: what arrived, what is stored, and accounts made beforehand. Received holds the latest
+    // calls, oldest first, as far as the request log keeps them; CountOf counts every call of the run.
     std::vector<ReceivedCall> Received() const;
     std::size_t CountOf(const std::string& call) const;
     std::vector<std::string> IssuedTickets() const;
@@ -109,10 +127,23 @@ private:
     struct Ticket {
         std::string PlayFabId;
         std::chrono::system_clock::time_point Expires;
+        std::uint64_t Issued = 0;  // order of issue, for forgetting the oldest
+    };
+    // A received call as it came; its body is parsed only when asked for, so the log holds its text.
+    struct Logged {
+        std::string Name;
+        std::string Body;
+        std::string ContentType;
+        std::string SdkHeader;
+        bool HadTicket = false;
     };
 
     void Route();
-    void Handle(const std::string& call, const httplib::Request& request, httplib::Response& response);
+    std::chrono::system_clock::time_point Now() const;
+    void Record(Logged call);
+    void PruneTickets(std::chrono::system_clock::time_point now);
+    void Handle(const std::string& call, const httplib::Request& request, const std::string& body,
+                httplib::Response& response);
     Answer Dispatch(const std::string& call, const httplib::Request& request, CallContext& context);
     std::optional<Failure> TakeFailure(const std::string& call);
     void WaitForStop();
@@ -133,8 +164,11 @@ private:
     bool stopped_ = false;
     std::unique_ptr<EmulatorStore> store_;
     std::map<std::string, Ticket> tickets_;
+    std::uint64_t ticketsIssued_ = 0;
     std::map<std::string, Failure> failures_;
-    std::vector<ReceivedCall> received_;
+    std::deque<Logged> received_;
+    std::size_t receivedBytes_ = 0;
+    std::map<std::string, std::size_t> counts_;  // the calls of the API only, so the keys are bounded
 };
 
 }  // namespace backend_emulator

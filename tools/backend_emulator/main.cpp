@@ -22,8 +22,12 @@ Options:
   --help          this text
 
 Failures for the next answers: POST /Admin/Fail {"Call": "GetUserData" or "*", "Mode": one of Refuse,
-Throttle, InternalError, Unavailable, Garbage, NotJson, WrongTypes, NoAnswer, "Error": "AccountBanned"
-(Refuse), "Times": 1}; POST /Admin/Clear; POST /Admin/ExpireTickets.
+Throttle, InternalError, Unavailable, Garbage, NotJson, WrongTypes, NoAnswer, OddTicket, "Error":
+"AccountBanned" (Refuse), "Ticket": "..." (OddTicket), "Times": 1}; POST /Admin/Clear;
+POST /Admin/ExpireTickets.
+
+Bounds: a request body over 2 MiB is answered 413; the request log keeps the latest 1000 calls (8 MiB of
+bodies at most); at most 10000 session tickets are kept, and expired ones are forgotten an hour later.
 )";
 
 }  // namespace

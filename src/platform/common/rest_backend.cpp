@@ -7,6 +7,7 @@
 #include <nlohmann/json.hpp>
 
 #include "host/backend_json.hpp"
+#include "platform/common/curl_http.hpp"
 
 namespace platform {
 
@@ -52,6 +53,18 @@ bool SmallInteger(const Json& v, int& out) {
     const auto n = v.get<std::int64_t>();
     if (n < std::numeric_limits<int>::min() || n > std::numeric_limits<int>::max()) return false;
     out = static_cast<int>(n);
+    return true;
+}
+
+// Real tickets are a few hundred characters of letters, digits and punctuation. Anything else, a line break
+// above all, would change the request it is put in as a header, so it is never kept.
+constexpr std::size_t kMaxTicketLength = 4096;
+
+bool HeaderSafeTicket(const std::string& ticket) {
+    if (ticket.empty() || ticket.size() > kMaxTicketLength) return false;
+    for (const unsigned char c : ticket) {
+        if (c < 0x21 || c > 0x7E) return false;
+    }
     return true;
 }
 
@@ -129,7 +142,16 @@ void Interpret(const std::string& call, const host::HttpResponse& response,
 }  // namespace
 
 RestBackend::RestBackend(host::Http& http, RestBackendSettings settings)
-    : http_(http), settings_(std::move(settings)), session_(std::make_shared<Session>()) {}
+    : http_(http), settings_(std::move(settings)), session_(std::make_shared<Session>()) {
+    // Checked on a call's full address, the one that is sent.
+    addressProblem_ = AddressRefusal(Url("LoginWithCustomID"));
+    if (addressProblem_.empty()) return;
+    addressProblem_ = "backend: " + addressProblem_;
+    if (settings_.Log) {
+        const std::string message = addressProblem_ + " (no backend call is sent)";
+        settings_.Log->Write(host::LogRecord{host::LogLevel::Error, message, 0, 0, 0});
+    }
+}
 
 RestBackend::~RestBackend() = default;
 
@@ -170,6 +192,11 @@ void RestBackend::Send(std::string_view call, Kind kind, const Json& body, Resul
                 if (failed) failed(Unreadable(name, 200, "has no session ticket"));
                 return;
             }
+            if (!HeaderSafeTicket(ticket->get<std::string>())) {
+                if (failed)
+                    failed(Unreadable(name, 200, "has a session ticket that is not plain printable text"));
+                return;
+            }
             const auto token = data.find("EntityToken");
             if (token == data.end() || !token->is_object() || TextMember(*token, "EntityToken").empty()) {
                 if (failed) failed(Unreadable(name, 200, "has no entity token"));
@@ -184,17 +211,20 @@ void RestBackend::Send(std::string_view call, Kind kind, const Json& body, Resul
 
 void RestBackend::Post(const std::string& call, Kind kind, const std::string& body, Decoded decoded,
                        ErrorHandler failed) {
+    if (!addressProblem_.empty()) {
+        FailLocally(ClientError(call, 0, "", "ConnectionError", host::client_errors::kConnectionError,
+                                addressProblem_),
+                    std::move(failed));
+        return;
+    }
     host::HttpHeaders headers = {
         {"Content-Type", "application/json"}, {"Accept", "application/json"}, {"X-PlayFabSDK", kSdkHeader}};
     if (kind == Kind::Player) {
         if (session_->Ticket.empty()) {
-            local_.push_back([call, failed] {
-                if (failed) {
-                    failed(ClientError(call, 401, "Unauthorized", "NotAuthenticated",
-                                       host::client_errors::kNotAuthenticated,
-                                       "Must be logged in to call this method"));
-                }
-            });
+            FailLocally(
+                ClientError(call, 401, "Unauthorized", "NotAuthenticated",
+                            host::client_errors::kNotAuthenticated, "Must be logged in to call this method"),
+                std::move(failed));
             return;
         }
         headers.emplace_back("X-Authorization", session_->Ticket);
@@ -207,6 +237,12 @@ void RestBackend::Post(const std::string& call, Kind kind, const std::string& bo
                        if (alive.expired()) return;
                        Interpret(call, response, decoded, failed);
                    });
+}
+
+void RestBackend::FailLocally(host::BackendError error, ErrorHandler failed) {
+    local_.push_back([error = std::move(error), failed = std::move(failed)] {
+        if (failed) failed(error);
+    });
 }
 
 void RestBackend::Pump() {

@@ -10,6 +10,7 @@
 
 #include "host/backend.hpp"
 #include "host/http.hpp"
+#include "host/log_sink.hpp"
 
 namespace platform {
 
@@ -19,11 +20,16 @@ struct RestBackendSettings {
     std::string TitleId;
     // Ask the backend to answer errors with HTTP 200 (the outcome is read from the JSON either way).
     bool ReportErrorAsSuccess = false;
+    // Where the client says, once, that its address is refused (optional).
+    host::LogSink* Log = nullptr;
 };
 
 // The backend's client REST API over an HTTP service: every call a JSON POST to <base>/Client/<call>,
 // decided by the answer's JSON "code" (200 is success). The session ticket of the last successful login is
-// kept in memory only, sent as X-Authorization on the player calls and never logged or handed out.
+// kept in memory only, sent as X-Authorization on the player calls and never logged or handed out; a login
+// whose ticket is not plain printable ASCII (it would go into a header as it came) is a failed login. An
+// address that sends the ticket in clear (http:// to anything but a loopback host, see AddressRefusal) is
+// refused: every call fails locally as a ConnectionError naming it, and the settings' log hears it once.
 // Transport failures and answers that are not the backend's JSON reach the error handler like the
 // backend's own errors (see host::client_errors). Answers arrive through the HTTP service's Pump, local
 // failures through Pump; answers that come after the client is destroyed are dropped.
@@ -59,6 +65,8 @@ public:
     void ForgetSession();
     // The address of a call, e.g. "https://ABCD.playfabapi.com/Client/GetUserData".
     std::string Url(std::string_view call) const;
+    // Why the base address is refused; empty when it is used.
+    const std::string& AddressProblem() const { return addressProblem_; }
 
     static constexpr const char* kSdkHeader = "ZemkosRunRest-1.0";
 
@@ -73,8 +81,11 @@ private:
     void Post(const std::string& call, Kind kind, const std::string& body, Decoded decoded,
               ErrorHandler failed);
 
+    void FailLocally(host::BackendError error, ErrorHandler failed);
+
     host::Http& http_;
     RestBackendSettings settings_;
+    std::string addressProblem_;
     std::shared_ptr<Session> session_;  // shared with the answers in flight, which only hold it weakly
     std::vector<std::function<void()>> local_;  // failures decided here, run on the next Pump
 };
