@@ -174,6 +174,10 @@ engine::Routine ServerCalling::GetData(std::string url) {
         Log().Error("ServerCalling lost its GameData: the remote configuration is not applied");
         co_return;
     }
+    for (const std::string& key : data->TooLong) {
+        Log().Warning("Remote configuration: " + key + " is longer than " + std::to_string(kMaxTextBytes) +
+                      " bytes, which no id or link is; it counts as missing");
+    }
     Apply(*data, *GData, Log());
     SaveGameData(Log());
 }
@@ -191,7 +195,13 @@ std::optional<ServerCalling::Data> ServerCalling::ParseData(std::string_view bod
     Data data;
     for (const Key& key : kKeys) {
         const auto it = document.find(key.Name);
-        if (it != document.end() && it->is_string()) data.*key.Value = it->get<std::string>();
+        if (it == document.end() || !it->is_string()) continue;
+        const std::string& text = it->get_ref<const std::string&>();
+        if (text.size() > kMaxTextBytes) {
+            data.TooLong.emplace_back(key.Name);
+            continue;
+        }
+        data.*key.Value = text;
     }
     return data;
 }

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <cstddef>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "engine/behaviour.hpp"
 #include "engine/field_codec.hpp"
@@ -17,7 +19,13 @@ namespace game {
 class ServerCalling final : public engine::Behaviour {
     ENGINE_BEHAVIOUR(ServerCalling)
 public:
-    // The configuration document: every value is a text; a key that is missing or not a text reads as "".
+    // Ad unit ids ("ca-app-pub-<16 digits>/<10 digits>"), the second network's game id and a store link are
+    // all well under this; a longer text is no id at all. The cap also keeps every save document small
+    // whatever the configuration's host serves (the restore refuses documents over its size limit).
+    static constexpr std::size_t kMaxTextBytes = 256;
+
+    // The configuration document: every value is a text; a key that is missing or not a text reads as "",
+    // and so does a text longer than kMaxTextBytes (its key is then listed in TooLong).
     struct Data {
         std::string Name;
         std::string MenuAd;
@@ -43,6 +51,7 @@ public:
         std::string RateUs;
         std::string PushTitle;
         std::string PushBody;
+        std::vector<std::string> TooLong;
     };
 
     static void Describe(engine::ClassBuilder<ServerCalling>& c);

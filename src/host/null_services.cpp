@@ -10,44 +10,27 @@ AudioOutput::VoiceId NullAudioOutput::Play(std::string_view, std::string_view, s
 }
 
 int MemoryPreferences::GetInt(std::string_view key, int fallback) const {
-    const auto it = values_.find(key);
-    if (it == values_.end()) return fallback;
-    const int* value = std::get_if<int>(&it->second);
-    return value ? *value : fallback;
+    return values_.GetInt(key, fallback);
 }
 
 std::string MemoryPreferences::GetString(std::string_view key, std::string_view fallback) const {
-    const auto it = values_.find(key);
-    if (it == values_.end()) return std::string(fallback);
-    const std::string* value = std::get_if<std::string>(&it->second);
-    return value ? *value : std::string(fallback);
+    return values_.GetString(key, fallback);
 }
 
 bool MemoryPreferences::HasKey(std::string_view key) const {
-    return values_.find(key) != values_.end();
+    return values_.Has(key);
 }
 
 void MemoryPreferences::SetInt(std::string_view key, int value) {
-    const auto it = values_.find(key);
-    if (it == values_.end()) {
-        values_.emplace(std::string(key), value);
-    } else {
-        it->second = value;
-    }
+    values_.Set(key, value);
 }
 
 void MemoryPreferences::SetString(std::string_view key, std::string_view value) {
-    const auto it = values_.find(key);
-    if (it == values_.end()) {
-        values_.emplace(std::string(key), std::string(value));
-    } else {
-        it->second = std::string(value);
-    }
+    values_.Set(key, std::string(value));
 }
 
 void MemoryPreferences::DeleteKey(std::string_view key) {
-    const auto it = values_.find(key);
-    if (it != values_.end()) values_.erase(it);
+    values_.Erase(key);
 }
 
 void NullHttp::Get(const std::string&, HttpCallback done) {

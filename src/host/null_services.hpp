@@ -8,6 +8,7 @@
 #include <variant>
 #include <vector>
 
+#include "host/preference_values.hpp"
 #include "host/services.hpp"
 
 // Stand-ins for services a platform does not have, so the game runs (quietly) without them.
@@ -49,7 +50,7 @@ public:
     bool Flush() override { return true; }
 
 private:
-    std::map<std::string, std::variant<int, std::string>, std::less<>> values_;
+    PreferenceValues values_;
 };
 
 // Fails every request as a network error, on the next Pump, so no caller waits forever.

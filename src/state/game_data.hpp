@@ -64,7 +64,11 @@ struct GameData {
     static void Describe(engine::FieldsBuilder<GameData>& f);
     static std::shared_ptr<GameData> LoadAsset(engine::AssetStore& store, const std::string& name,
                                                std::string& error);
+    // The record as JSON; floats in their shortest form (0.8, not 0.800000011920929).
     engine::Json ToJson() const;
+    // The save document: ToJson's members in the order the fields are declared, as one line of text, the
+    // way the backend's other clients write the record.
+    std::string ToDocument() const;
 };
 
 }  // namespace game

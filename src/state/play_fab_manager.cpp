@@ -1,5 +1,7 @@
 #include "state/play_fab_manager.hpp"
 
+#include <string_view>
+
 #include <nlohmann/json.hpp>
 
 #include "engine/engine.hpp"
@@ -135,6 +137,8 @@ bool PlayFabManager::Named() const {
 }
 
 void PlayFabManager::OnDeviceLogin(const host::LoginResult& result) {
+    // The account is known from here on; an existing one's saves wait for its "GameData" read below.
+    loggedIn_ = true;
     if (result.NewlyCreated) {
         Log().Info("User Created First Time");
         _playFabUserIdentifier = result.PlayFabId;
@@ -164,6 +168,7 @@ void PlayFabManager::OnDeviceLogin(const host::LoginResult& result) {
 }
 
 void PlayFabManager::OnCustomLogin(const host::LoginResult& result) {
+    loggedIn_ = true;
     if (result.NewlyCreated) {
         Log().Info("User Created First Time");
         _playFabUserIdentifier = result.PlayFabId;
@@ -200,9 +205,9 @@ void PlayFabManager::OnCustomLoginError(const host::BackendError& error) {
 
 void PlayFabManager::GetSavedSettings() {
     const host::Preferences& prefs = *Services().Prefs;
-    if (prefs.HasKey(kGameData)) UpdateDataLocally(prefs.GetString(kGameData), kGameData);
+    if (prefs.HasKey(kGameData)) Merge(prefs.GetString(kGameData), kGameData, kUnreadableLocalKey);
     if (prefs.HasKey(kInAppPurchasesData)) {
-        UpdateDataLocally(prefs.GetString(kInAppPurchasesData), kInAppPurchasesData);
+        Merge(prefs.GetString(kInAppPurchasesData), kInAppPurchasesData, kUnreadableLocalKey);
     }
 }
 
@@ -211,59 +216,134 @@ void PlayFabManager::SendGameData() {
         Log().Info(",.,.,..,.,.,., Exception././././//PlayFabManager has no GameData");
         return;
     }
-    const std::string document = host::ToText(Gdata->ToJson());
+    const std::string document = Gdata->ToDocument();
+    if (document.size() > SaveMerge::kMaxDocumentBytes) {
+        Log().Error("The save document is " + std::to_string(document.size()) +
+                    " bytes, more than the restore reads; it will be kept aside at the next start");
+    }
     host::Preferences& prefs = *Services().Prefs;
     prefs.SetString(kGameData, document);
     // The saved record is progress: it must survive a crash (a failed flush is logged by the store).
     prefs.Flush();
     Log().Info(document);
+    // Uploading before the backend's copy is merged would replace it with a lower record (a fresh install
+    // of an existing player): the save stays here, and the merge's own save sends it.
+    if (!CloudCopyKnown()) {
+        uploadHeld_ = true;
+        return;
+    }
+    uploadHeld_ = false;
     SaveUserCustomDatatoServer(kGameData, document);
 }
 
+void PlayFabManager::UploadIfHeld() {
+    if (uploadHeld_ && CloudCopyKnown()) SendGameData();
+}
+
 void PlayFabManager::SaveUserCustomDatatoServer(const std::string& key, const std::string& value) {
+    // Two writes of one key in flight may be served in either order, and an older save served last would
+    // replace a newer one: one write per key at a time, and the latest value waiting goes next.
+    Upload& upload = uploads_[key];
+    if (upload.InFlight) {
+        upload.Next = value;
+        return;
+    }
+    upload.InFlight = true;
     host::UpdateUserDataRequest request;
     request.Data[key] = value;
     Services().Backend->UpdateUserData(
         request,
         Later<host::UpdateUserDataResult>(this,
-                                          [](PlayFabManager& m, const host::UpdateUserDataResult&) {
+                                          [key](PlayFabManager& m, const host::UpdateUserDataResult&) {
                                               m.Log().Info("Data Send to PlayFab Server Sucessfully");
+                                              m.OnUploadAnswered(key);
                                           }),
-        nullptr);
+        // A failed write is not reported; the next save sends the record again.
+        Later<host::BackendError>(
+            this, [key](PlayFabManager& m, const host::BackendError&) { m.OnUploadAnswered(key); }));
+}
+
+void PlayFabManager::OnUploadAnswered(const std::string& key) {
+    Upload& upload = uploads_[key];
+    upload.InFlight = false;
+    if (!upload.Next) return;
+    const std::string next = std::move(*upload.Next);
+    upload.Next.reset();
+    SaveUserCustomDatatoServer(key, next);
 }
 
 void PlayFabManager::GetUserCustomData(const std::string& key) {
     host::GetUserDataRequest request;
     request.PlayFabId = _playFabUserIdentifier;
+    // Saves wait for the answer of a logged-in player's "GameData" read (see SendGameData).
+    const bool holdsUploads = key == kGameData && loggedIn_;
+    if (holdsUploads) ++cloudReadsPending_;
     Services().Backend->GetUserData(
         request,
         Later<host::GetUserDataResult>(
             this,
-            [key, request](PlayFabManager& m, const host::GetUserDataResult& result) {
-                if (!result.Data || result.Data->empty()) {
-                    m.Log().Info(host::ToText(host::ToJson(request)));
-                    m.Log().Info("Null/NO Data Fetching from Server...");
-                    return;
-                }
-                const auto entry = result.Data->find(key);
-                if (entry != result.Data->end()) m.UpdateDataLocally(entry->second.Value, key);
+            [key, request, holdsUploads](PlayFabManager& m, const host::GetUserDataResult& result) {
+                if (holdsUploads) --m.cloudReadsPending_;
+                m.OnUserData(key, request, result);
             }),
-        Later<host::BackendError>(this, [](PlayFabManager& m, const host::BackendError&) {
-            m.Log().Info("Failed to Fetch Data From Server");
+        Later<host::BackendError>(this, [key, holdsUploads](PlayFabManager& m, const host::BackendError&) {
+            if (holdsUploads) {
+                --m.cloudReadsPending_;
+                m.cloudReadFailed_ = true;
+            }
+            m.OnUserDataError(key);
         }));
 }
 
+void PlayFabManager::OnUserData(const std::string& key, const host::GetUserDataRequest& request,
+                                const host::GetUserDataResult& result) {
+    if (!result.Data || result.Data->empty()) {
+        Log().Info(host::ToText(host::ToJson(request)));
+        Log().Info("Null/NO Data Fetching from Server...");
+    } else if (const auto entry = result.Data->find(key); entry != result.Data->end()) {
+        Merge(entry->second.Value, key, kUnreadableCloudKey);
+        // The statistic sent at login held the balance from before this merge, which may be lower.
+        if (key == kGameData) UpdatePlayerStat(kTotalScore, Coins());
+    }
+    // The backend held nothing to merge: the saves that waited for this answer go up now.
+    UploadIfHeld();
+}
+
+void PlayFabManager::OnUserDataError(const std::string& key) {
+    Log().Info("Failed to Fetch Data From Server");
+    if (key == kGameData && cloudReadFailed_) {
+        Log().Warning(
+            "The backend's copy of GameData could not be read, so saves stay on this device until "
+            "the next run merges it");
+    }
+}
+
 void PlayFabManager::UpdateDataLocally(const std::string& json, const std::string& key) {
+    Merge(json, key, kUnreadableLocalKey);
+}
+
+void PlayFabManager::Merge(const std::string& json, const std::string& key, const char* asideKey) {
     Log().Info("Updating Data From Server");
     if (key == kGameData) {
         if (Gdata) {
-            SaveMerge::Merge(*Gdata, json, Log());
+            std::string problem;
+            if (!SaveMerge::Merge(*Gdata, json, Log(), &problem)) KeepAside(asideKey, json, problem);
         } else {
             Log().Error("PlayFabManager has no GameData to merge into");
         }
     }
     // "InAppPurchasesData" is read but nothing of it is merged.
     SendGameData();
+}
+
+void PlayFabManager::KeepAside(const char* asideKey, const std::string& document, const std::string& why) {
+    host::Preferences& prefs = *Services().Prefs;
+    const bool replacing = prefs.HasKey(asideKey) && prefs.GetString(asideKey) != document;
+    prefs.SetString(asideKey, document);  // flushed by the save that follows
+    const char* from = asideKey == std::string_view(kUnreadableCloudKey) ? "the backend" : "this device";
+    Log().Warning(std::string("The save document from ") + from + " could not be merged in full (" + why +
+                  "); kept it as the preference \"" + asideKey + "\"" +
+                  (replacing ? ", in place of the one kept there before" : ""));
 }
 
 void PlayFabManager::UpdatePlayerStat(const std::string& nameOfStat, int value) {
@@ -310,13 +390,15 @@ void PlayFabManager::GetLeaderboard(const std::string& stat) {
         request,
         Later<host::GetLeaderboardResult>(this,
                                           [](PlayFabManager& m, const host::GetLeaderboardResult& result) {
-                                              if (!result.Leaderboard || result.Leaderboard->empty()) {
+                                              if (!result.Leaderboard) {
                                                   m.Log().Info("Leader Board is Empty");
                                                   return;
                                               }
-                                              // Read, then let go: nothing shows the board yet.
-                                              const std::vector<PlayerData> players = ReadLeaderboard(result);
-                                              m._isLeaderboardReady = !players.empty();
+                                              // Read, then let go: nothing shows the board yet. A board
+                                              // with no entries is a board all the same.
+                                              [[maybe_unused]] const std::vector<PlayerData> players =
+                                                  ReadLeaderboard(result);
+                                              m._isLeaderboardReady = true;
                                           }),
         Later<host::BackendError>(this, [](PlayFabManager& m, const host::BackendError& error) {
             m.Log().Info("LeaderBoard Failed");

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <map>
 #include <memory>
 #include <optional>
 #include <string>
@@ -18,6 +19,11 @@ namespace game {
 // user data "GameData" under a device-bound account, merges both back at start-up, and reports the coin
 // balance as the statistic "TotalScore". The title id and the login switches come from the settings asset
 // (GameSettings) when the manager is created.
+//
+// Progress is never lowered: a save reaches the backend only once this run knows what the backend holds
+// (a newly created account, or an existing one whose "GameData" read was answered and merged); until then
+// saves stay on the device and the merge's own save uploads them all. A document the merge cannot read in
+// full is kept aside under a preference of its own before the save that follows overwrites it.
 class PlayFabManager final : public engine::Behaviour {
     ENGINE_BEHAVIOUR(PlayFabManager)
 public:
@@ -43,6 +49,10 @@ public:
     static std::vector<PlayerData> ReadLeaderboard(const host::GetLeaderboardResult& result);
 
     static engine::Ref<PlayFabManager> Instance;
+
+    // Where a save document that could not be merged in full is kept, with a logged reason.
+    static constexpr const char* kUnreadableLocalKey = "GameData.unreadable";
+    static constexpr const char* kUnreadableCloudKey = "GameData.cloud-unreadable";
 
     std::string TitleID;
     bool PC = false;
@@ -72,8 +82,26 @@ private:
     void OnAndriodLoginError(const host::BackendError& error);
     void OnGameServicesLoginError(const host::BackendError& error);
     void OnGameServicesAuthenticated(bool succeeded);
+    void OnUserData(const std::string& key, const host::GetUserDataRequest& request,
+                    const host::GetUserDataResult& result);
+    void OnUserDataError(const std::string& key);
+    void Merge(const std::string& json, const std::string& key, const char* asideKey);
+    void KeepAside(const char* asideKey, const std::string& document, const std::string& why);
+    bool CloudCopyKnown() const { return loggedIn_ && cloudReadsPending_ == 0 && !cloudReadFailed_; }
+    void UploadIfHeld();
+    void OnUploadAnswered(const std::string& key);
+
+    struct Upload {
+        bool InFlight = false;
+        std::optional<std::string> Next;  // the latest value saved while a write was in flight
+    };
 
     std::shared_ptr<GameSettings> settings_;
+    bool loggedIn_ = false;         // a login of this run succeeded
+    int cloudReadsPending_ = 0;     // "GameData" reads sent and not answered yet
+    bool cloudReadFailed_ = false;  // what the backend holds stays unknown for this run
+    bool uploadHeld_ = false;       // a save stayed on the device while the backend's copy was unknown
+    std::map<std::string, Upload> uploads_;  // by user-data key
 };
 
 }  // namespace game

@@ -44,107 +44,142 @@ std::string At(const std::string& path, std::size_t index) {
     return path + "[" + std::to_string(index) + "]";
 }
 
+// Entries from `first` on, of an array of `size`, named for a message: "Glasses[6]" or "Glasses[6] to [9]".
+std::string From(const std::string& path, std::size_t first, std::size_t size) {
+    return size - first == 1 ? At(path, first) : At(path, first) + " to [" + std::to_string(size - 1) + "]";
+}
+
 class Merger {
 public:
     Merger(GameData& record, const engine::Logger& log) : record_(record), log_(log) {}
 
     bool Run(std::string_view document) {
         if (document.size() > SaveMerge::kMaxDocumentBytes) {
-            return Stop("the document is longer than " + std::to_string(SaveMerge::kMaxDocumentBytes) +
-                        " bytes");
+            return Unreadable("the document is longer than " + std::to_string(SaveMerge::kMaxDocumentBytes) +
+                              " bytes");
         }
         const Json d = Json::parse(document.begin(), document.end(), nullptr, false);
-        if (d.is_discarded()) return Stop("the document is not JSON");
-        if (!d.is_object()) return Stop("the document is not a JSON object");
-        return Larger(d, "LevelCompleted", record_.LevelCompleted) && Stars(d) &&
-               Larger(d, "TotalCoins", record_.TotalCoins) && Items(d, "Glasses", record_.Glasses) &&
-               Items(d, "Caps", record_.Caps);
+        if (d.is_discarded()) return Unreadable("the document is not JSON");
+        if (!d.is_object()) return Unreadable("the document is not a JSON object");
+        Larger(d, "LevelCompleted", record_.LevelCompleted);
+        Stars(d);
+        Larger(d, "TotalCoins", record_.TotalCoins);
+        Items(d, "Glasses", record_.Glasses);
+        Items(d, "Caps", record_.Caps);
+        return problem_.empty();
     }
 
+    const std::string& Problem() const { return problem_; }
+
 private:
-    bool Stop(const std::string& why) const {
-        log_.Warning("The save document was merged only in part: " + why + "; what came before stays");
+    bool Unreadable(const std::string& why) {
+        problem_ = why;
+        log_.Warning("The save document was not merged: " + why + "; the progress stays as it was");
         return false;
     }
 
-    bool Larger(const Json& d, const char* name, int& into) const {
-        const Json* v = Member(d, name);
-        if (!v) return true;
-        int n = 0;
-        if (!ReadInt(*v, n)) return Stop(std::string(name) + " is not a whole number in range");
-        into = std::max(into, n);
-        return true;
+    void Skip(const std::string& what) {
+        log_.Warning("The save document's " + what + "; skipped, the merge goes on");
+        if (!problem_.empty()) problem_ += "; ";
+        problem_ += what;
     }
 
-    bool Stars(const Json& d) const {
+    void Larger(const Json& d, const char* name, int& into) {
+        const Json* v = Member(d, name);
+        if (!v) return;
+        int n = 0;
+        if (!ReadInt(*v, n)) return Skip(std::string(name) + " is not a whole number in range");
+        into = std::max(into, n);
+    }
+
+    void Stars(const Json& d) {
         const Json* modes = Member(d, "ModeStars");
-        if (!modes) return true;
-        if (!modes->is_array()) return Stop("ModeStars is not an array");
-        for (std::size_t i = 0; i < modes->size(); ++i) {
+        if (!modes) return;
+        if (!modes->is_array()) return Skip("ModeStars is not an array");
+        const std::size_t recordModes = record_.ModeStars.size();
+        for (std::size_t i = 0; i < modes->size() && i < recordModes; ++i) {
             const Json& mode = (*modes)[i];
+            const std::string path = At("ModeStars", i);
             if (mode.is_null()) continue;
-            if (!mode.is_object()) return Stop(At("ModeStars", i) + " is not an object");
+            if (!mode.is_object()) {
+                Skip(path + " is not an object");
+                continue;
+            }
             const Json* levels = Member(mode, "Stars");
             if (!levels) continue;
-            if (!levels->is_array()) return Stop(At("ModeStars", i) + ".Stars is not an array");
-            for (std::size_t j = 0; j < levels->size(); ++j) {
+            if (!levels->is_array()) {
+                Skip(path + ".Stars is not an array");
+                continue;
+            }
+            std::vector<levelStars>& local = record_.ModeStars[i].Stars;
+            for (std::size_t j = 0; j < levels->size() && j < local.size(); ++j) {
                 log_.Info("Stars");
-                const std::string where = At(At("ModeStars", i) + ".Stars", j);
-                if (i >= record_.ModeStars.size()) return Stop(where + " is beyond the record's modes");
-                std::vector<levelStars>& local = record_.ModeStars[i].Stars;
-                if (j >= local.size()) return Stop(where + " is beyond the record's levels");
-                std::vector<int> stars;
-                if (!LevelStars((*levels)[j], local[j].Stars.size(), stars, where)) return false;
-                local[j].Stars = std::move(stars);
+                LevelStars((*levels)[j], local[j].Stars, At(path + ".Stars", j));
+            }
+            if (levels->size() > local.size()) {
+                Skip(From(path + ".Stars", local.size(), levels->size()) + " beyond the record's " +
+                     std::to_string(local.size()) + " levels");
             }
         }
-        return true;
+        if (modes->size() > recordModes) {
+            Skip(From("ModeStars", recordModes, modes->size()) + " beyond the record's " +
+                 std::to_string(recordModes) + " modes");
+        }
     }
 
-    // A level's stars as the document has them: as many slots as the record's, each 0 or 1.
-    bool LevelStars(const Json& level, std::size_t slots, std::vector<int>& out,
-                    const std::string& where) const {
-        if (!level.is_object()) return Stop(where + " is not an object");
+    // Slot by slot, the larger of the two: an older copy never takes a star away.
+    void LevelStars(const Json& level, std::vector<int>& local, const std::string& path) {
+        if (level.is_null()) return;
+        if (!level.is_object()) return Skip(path + " is not an object");
         const Json* stars = Member(level, "Stars");
-        if (!stars || !stars->is_array()) return Stop(where + ".Stars is not an array");
-        if (stars->size() != slots) {
-            return Stop(where + ".Stars has " + std::to_string(stars->size()) + " slots, the record " +
-                        std::to_string(slots));
-        }
-        for (std::size_t s = 0; s < stars->size(); ++s) {
+        if (!stars) return;
+        if (!stars->is_array()) return Skip(path + ".Stars is not an array");
+        const std::string slots = path + ".Stars";
+        for (std::size_t s = 0; s < stars->size() && s < local.size(); ++s) {
             int star = 0;
             if (!ReadInt((*stars)[s], star) || (star != 0 && star != 1)) {
-                return Stop(At(where + ".Stars", s) + " is not 0 or 1");
+                Skip(At(slots, s) + " is not 0 or 1");
+                continue;
             }
-            out.push_back(star);
+            local[s] = std::max(local[s], star);
         }
-        return true;
+        if (stars->size() != local.size()) {
+            Skip(slots + " has " + std::to_string(stars->size()) + " slots, the record " +
+                 std::to_string(local.size()));
+        }
     }
 
-    bool Items(const Json& d, const char* name, std::vector<int>& into) const {
+    void Items(const Json& d, const char* name, std::vector<int>& into) {
         const Json* items = Member(d, name);
-        if (!items) return true;
-        if (!items->is_array()) return Stop(std::string(name) + " is not an array");
-        for (std::size_t k = 0; k < items->size(); ++k) {
-            if (k >= into.size()) {
-                return Stop(At(name, k) + " is beyond the record's " + std::to_string(into.size()) +
-                            " items");
-            }
+        if (!items) return;
+        if (!items->is_array()) return Skip(std::string(name) + " is not an array");
+        for (std::size_t k = 0; k < items->size() && k < into.size(); ++k) {
             int owned = 0;
-            if (!ReadInt((*items)[k], owned)) return Stop(At(name, k) + " is not a whole number in range");
+            if (!ReadInt((*items)[k], owned)) {
+                Skip(At(name, k) + " is not a whole number in range");
+                continue;
+            }
             into[k] = std::max(into[k], owned);
         }
-        return true;
+        if (items->size() > into.size()) {
+            Skip(From(name, into.size(), items->size()) + " beyond the record's " +
+                 std::to_string(into.size()) + " items");
+        }
     }
 
     GameData& record_;
     const engine::Logger& log_;
+    std::string problem_;
 };
 
 }  // namespace
 
-bool SaveMerge::Merge(GameData& record, std::string_view document, const engine::Logger& log) {
-    return Merger(record, log).Run(document);
+bool SaveMerge::Merge(GameData& record, std::string_view document, const engine::Logger& log,
+                      std::string* problem) {
+    Merger merger(record, log);
+    const bool complete = merger.Run(document);
+    if (problem) *problem = merger.Problem();
+    return complete;
 }
 
 }  // namespace game

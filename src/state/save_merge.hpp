@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstddef>
+#include <string>
 #include <string_view>
 
 #include "engine/logger.hpp"
@@ -9,17 +10,24 @@
 namespace game {
 
 // The cloud restore's merge of a save document into the progress record, in its fixed order: the larger
-// LevelCompleted, each level's stars taken whole from the document, the larger TotalCoins, then the larger
-// of each Glasses and Caps entry. No other member is read. The document comes from outside (the
-// preferences, the backend), so anything in it may be wrong: the merge stops at the first error, keeps
-// what it merged so far and logs a warning saying where it stopped. It never lowers the counts and
-// ownerships, never changes an array's length and never crashes. Logs "Stars" for each level it reaches.
+// LevelCompleted, each level's stars slot by slot by the larger value, the larger TotalCoins, then the
+// larger of each Glasses and Caps entry. No other member is read, and nothing is ever lowered.
+//
+// The document comes from outside (the preferences, the backend, an older or newer build), so any part of it
+// may be wrong. Each member is merged on its own: a member, a level's stars or a single entry that cannot be
+// read or has no place in the record (a ninth level, a fourth star slot, a seventh cap) is skipped with a
+// warning naming it, and the merge goes on with the rest. It never changes an array's length and never
+// crashes. Logs "Stars" for each level of the document that the record has.
 class SaveMerge {
 public:
+    // Far larger than any save the game writes: the record's arrays are fixed by the shipped asset and the
+    // remote configuration's texts are capped (ServerCalling::kMaxTextBytes), so a save is a few kilobytes.
     static constexpr std::size_t kMaxDocumentBytes = 1024 * 1024;
 
-    // True when the whole document merged.
-    static bool Merge(GameData& record, std::string_view document, const engine::Logger& log);
+    // True when every member that the merge reads was read and merged. Otherwise `problem`, when given, says
+    // what was skipped (or why nothing could be read), for keeping the document aside.
+    static bool Merge(GameData& record, std::string_view document, const engine::Logger& log,
+                      std::string* problem = nullptr);
 };
 
 }  // namespace game

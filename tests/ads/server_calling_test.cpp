@@ -2,68 +2,30 @@
 
 #include <gtest/gtest.h>
 
-#include <atomic>
-#include <chrono>
-#include <map>
-#include <mutex>
 #include <string>
-#include <thread>
 #include <utility>
 #include <vector>
 
-#include "backend_emulator/loopback_server.hpp"
+#include <nlohmann/json.hpp>
+
 #include "engine/engine.hpp"
-#include "platform/common/curl_http.hpp"
+#include "platform/headless/scripted_http.hpp"
 #include "state/play_fab_manager.hpp"
+#include "state/save_merge.hpp"
 #include "support/engine_fixture.hpp"
 
 namespace {
 
 using game::ServerCalling;
 using host::LogLevel;
+using platform::ScriptedHttp;
 
 struct Answer {
-    int Status = 200;
+    long Status = 200;
     std::string Body;
-    std::string ContentType = "application/json";
-    std::chrono::milliseconds Delay{0};
 };
 
-// The configuration documents, served over loopback by path.
-class ConfigServer {
-public:
-    ConfigServer() {
-        server_.Routes().Get(".*", [this](const httplib::Request& request, httplib::Response& response) {
-            Answer answer{404, "<html><body>Not Found</body></html>", "text/html"};
-            {
-                const std::lock_guard lock(mutex_);
-                requested_.push_back(request.path);
-                if (auto it = answers_.find(request.path); it != answers_.end()) answer = it->second;
-            }
-            std::this_thread::sleep_for(answer.Delay);
-            response.status = answer.Status;
-            response.set_content(answer.Body, answer.ContentType.c_str());
-        });
-        started_ = server_.Start();
-    }
-    bool Started() const { return started_; }
-    std::string Url(const std::string& path) const { return server_.BaseUrl() + path; }
-    void Serve(const std::string& path, Answer answer) {
-        const std::lock_guard lock(mutex_);
-        answers_[path] = std::move(answer);
-    }
-    std::vector<std::string> Requested() {
-        const std::lock_guard lock(mutex_);
-        return requested_;
-    }
-
-private:
-    backend_emulator::LoopbackServer server_;
-    bool started_ = false;
-    std::mutex mutex_;
-    std::map<std::string, Answer> answers_;
-    std::vector<std::string> requested_;
-};
+constexpr const char* kHost = "https://files.test";
 
 // The store of the headless host, counting the saves of the progress record.
 class CountingPrefs final : public host::Preferences {
@@ -87,12 +49,9 @@ private:
     host::Preferences& inner_;
 };
 
-// Outlives the engine, so nothing the engine tears down can call into a stopped service.
+// Outlives the engine, so nothing the engine tears down can call into a service that is gone.
 struct Network {
-    ConfigServer Server;
-    platform::CurlHttp Http{platform::CurlHttpSettings{.ConnectTimeout = std::chrono::milliseconds(2000),
-                                                       .Timeout = std::chrono::milliseconds(5000),
-                                                       .MaxResponseBytes = 64 * 1024}};
+    ScriptedHttp Http;
 };
 
 constexpr const char* kSwitchOrder[] = {"MenuAd",    "SelectionAd", "BannerAd", "ModeAd",
@@ -118,15 +77,13 @@ protected:
         engine.Services().Http = &Http;
         engine.Services().Prefs = &prefs;
         content.CopyFromGame("data/GameData.json");
-        content.Write("data/Settings.json",
-                      R"({"TitleId": "T1", "JsonURL": ")" + Server.Url("/settings") + R"("})");
+        content.Write("data/Settings.json", R"({"TitleId": "T1", "JsonURL": ")" + Url("/settings") + R"("})");
         content.Scene("Splash", R"({"objects": [{"name": "PlayFabManager", "components": [
             {"type": "PlayFabManager", "fields": {"Gdata": "GameData"}}]}]})");
     }
     // The engine flushes its preferences as it shuts down, after this fixture's own members are gone.
     ~ServerCallingTest() override { engine.Services().Prefs = &host.Prefs(); }
     void SetUp() override {
-        ASSERT_TRUE(Server.Started());
         ASSERT_TRUE(engine.LoadSceneNow("Splash"));
         Frame();
         ASSERT_NE(game::PlayFabManager::Instance.Get(), nullptr);
@@ -148,23 +105,21 @@ protected:
         return fetcher;
     }
 
-    // Runs frames until every request has been answered and handled, for a few seconds of real time at most.
-    bool RunUntilAnswered() {
-        Frame();
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(10);
-        while (Http.Pending() > 0 && std::chrono::steady_clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(1));
-            Frame();
-        }
-        Frame();
-        return Http.Pending() == 0;
+    static std::string Url(const std::string& path) { return kHost + path; }
+
+    // Frames until every answer given has been delivered and handled (the fetch resumes in the frame its
+    // answer is delivered).
+    void RunUntilAnswered() {
+        for (int i = 0; i < 3; ++i) Frame();
+        EXPECT_EQ(Http.Undelivered(), 0u);
     }
 
     // Fetches one document served at `path`.
     ServerCalling& Fetch(const std::string& path, Answer answer) {
-        Server.Serve(path, std::move(answer));
-        ServerCalling& fetcher = AddFetcher(Server.Url(path));
-        EXPECT_TRUE(RunUntilAnswered());
+        Http.Serve(Url(path), ScriptedHttp::Ok(std::move(answer.Body), answer.Status));
+        ServerCalling& fetcher = AddFetcher(Url(path));
+        RunUntilAnswered();
+        EXPECT_EQ(Http.Waiting(), 0u);
         return fetcher;
     }
 
@@ -319,9 +274,8 @@ TEST_F(ServerCallingTest, ABodyThatIsNotAJsonObjectChangesNothingSavesNothingAnd
         const char* Name;
         Answer Served;
     } cases[] = {
-        {"a 404 with an HTML body",
-         {404, "<!DOCTYPE html><html><body><h1>404 Not Found</h1></body></html>", "text/html"}},
-        {"text that is not JSON", {200, "MenuAd=true", "text/plain"}},
+        {"a 404 with an HTML body", {404, "<!DOCTYPE html><html><body><h1>404 Not Found</h1></body></html>"}},
+        {"text that is not JSON", {200, "MenuAd=true"}},
         {"an empty body", {200, ""}},
         {"a document cut short", {200, R"({"MenuAd": "true", "Banner": "cut)"}},
         {"an array", {200, R"([{"MenuAd": "true"}])"}},
@@ -346,28 +300,20 @@ TEST_F(ServerCallingTest, ABodyThatIsNotAJsonObjectChangesNothingSavesNothingAnd
 }
 
 TEST_F(ServerCallingTest, ANetworkErrorLogsUrlIsNotValidAndChangesNothing) {
-    // A port that was just closed refuses connections.
-    std::string closedUrl;
-    {
-        backend_emulator::LoopbackServer closed;
-        ASSERT_TRUE(closed.Start());
-        closedUrl = closed.BaseUrl() + "/config";
-    }
-    Server.Serve("/huge",
-                 {200, R"({"MenuAd": "true", "Banner": ")" + std::string(100 * 1024, 'x') + R"("})"});
     const struct {
         const char* Name;
-        std::string Url;
+        host::HttpResponse Response;
     } cases[] = {
-        {"connection refused", closedUrl},
-        {"a body over the size limit", Server.Url("/huge")},
-        {"an address that is not one", "not a url"},
+        {"connection refused", ScriptedHttp::NetworkFailure("Couldn't connect to server")},
+        {"timed out", ScriptedHttp::NetworkFailure("Timeout was reached", true)},
+        {"a body over the size limit", ScriptedHttp::NetworkFailure("the answer is larger than 65536 bytes")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         host.Log.Clear();
-        ServerCalling& fetcher = AddFetcher(c.Url);
-        ASSERT_TRUE(RunUntilAnswered());
+        Http.Serve(Url("/config"), c.Response);
+        ServerCalling& fetcher = AddFetcher(Url("/config"));
+        RunUntilAnswered();
         EXPECT_EQ(host.Log.Count(LogLevel::Info, "URL is not Valid"), 1u);
         EXPECT_EQ(SwitchMessages(), 0u);
         EXPECT_EQ(Data()->ToJson(), before);
@@ -377,13 +323,15 @@ TEST_F(ServerCallingTest, ANetworkErrorLogsUrlIsNotValidAndChangesNothing) {
 }
 
 TEST_F(ServerCallingTest, AFetcherDestroyedBeforeTheAnswerAppliesNothing) {
-    Server.Serve("/slow", {200, kAllTrue, "application/json", std::chrono::milliseconds(300)});
-    ServerCalling& fetcher = AddFetcher(Server.Url("/slow"));
+    ServerCalling& fetcher = AddFetcher(Url("/slow"));
     Frame();  // its first frame: the request goes out
-    ASSERT_EQ(Http.Pending(), 1u);
+    ASSERT_EQ(Http.Waiting(), 1u);
     engine.Destroy(fetcher.Owner());
-    ASSERT_TRUE(RunUntilAnswered());
-    EXPECT_EQ(Server.Requested(), std::vector<std::string>{"/slow"});
+    Frame();
+    ASSERT_TRUE(Http.Answer(Url("/slow"), ScriptedHttp::Ok(kAllTrue)));
+    RunUntilAnswered();
+    ASSERT_EQ(Http.Requests().size(), 1u);
+    EXPECT_EQ(Http.Requests()[0].Url, Url("/slow"));
     EXPECT_EQ(Data()->ToJson(), before);
     EXPECT_EQ(SwitchMessages(), 0u);
     EXPECT_EQ(prefs.Saves, 0);
@@ -399,26 +347,25 @@ TEST_F(ServerCallingTest, WithoutACloudSaveTheConfigurationIsAppliedAndTheMissin
 }
 
 TEST_F(ServerCallingTest, WithoutAGameDataNothingIsFetched) {
-    ServerCalling& fetcher = AddFetcher(Server.Url("/all-true"));
+    ServerCalling& fetcher = AddFetcher(Url("/all-true"));
     fetcher.GData = nullptr;
     Frame();
-    EXPECT_EQ(Http.Pending(), 0u);
+    EXPECT_TRUE(Http.Requests().empty());
     EXPECT_EQ(host.Log.Count(LogLevel::Error, "ServerCalling has no GameData"), 1u);
-    EXPECT_TRUE(Server.Requested().empty());
 }
 
 // The layout's fields, and the address of the settings when the layout gives none.
 TEST_F(ServerCallingTest, TheAddressIsTheSettingsOneUnlessTheLayoutGivesOne) {
-    Server.Serve("/settings", {200, R"({"BannerAd": "true"})"});
-    Server.Serve("/layout", {200, R"({"MenuAd": "true"})"});
+    Http.Serve(Url("/settings"), ScriptedHttp::Ok(R"({"BannerAd": "true"})"));
+    Http.Serve(Url("/layout"), ScriptedHttp::Ok(R"({"MenuAd": "true"})"));
     const struct {
         const char* Name;
         std::string Fields;
         const char* Requested;
     } cases[] = {
         {"no address in the layout", R"({"GData": "GameData"})", "/settings"},
-        {"an address in the layout",
-         R"({"GData": "GameData", "JsonURL": ")" + Server.Url("/layout") + R"("})", "/layout"},
+        {"an address in the layout", R"({"GData": "GameData", "JsonURL": ")" + Url("/layout") + R"("})",
+         "/layout"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -426,12 +373,74 @@ TEST_F(ServerCallingTest, TheAddressIsTheSettingsOneUnlessTheLayoutGivesOne) {
             {"type": "ServerCalling", "fields": )" +
                                    c.Fields + "}]}]}");
         ASSERT_TRUE(engine.LoadSceneNow("Fetch"));
-        const std::size_t requests = Server.Requested().size();
-        ASSERT_TRUE(RunUntilAnswered());
-        const std::vector<std::string> requested = Server.Requested();
-        ASSERT_EQ(requested.size(), requests + 1);
-        EXPECT_EQ(requested.back(), c.Requested);
+        const std::size_t requests = Http.Requests().size();
+        RunUntilAnswered();
+        ASSERT_EQ(Http.Requests().size(), requests + 1);
+        EXPECT_EQ(Http.Requests().back().Url, Url(c.Requested));
+        EXPECT_EQ(Http.Requests().back().Method, "GET");
     }
+}
+
+// Ids and links are short; a text past the cap is no id, counts as missing and is named in a warning, so a
+// configuration host serving a huge document can never make a save that the next start refuses.
+TEST_F(ServerCallingTest, ATextLongerThanAnyIdCountsAsMissingAndIsNamed) {
+    const std::string atCap(ServerCalling::kMaxTextBytes, 'b');
+    const std::string overCap(ServerCalling::kMaxTextBytes + 1, 'b');
+    const std::string nearBodyLimit(1024 * 1024 - 100, 'r');
+    const struct {
+        const char* Name;
+        std::string Banner;
+        std::string RateUs;
+        bool BannerApplied;
+        bool RateUsApplied;
+    } cases[] = {
+        {"texts at the cap", atCap, atCap, true, true},
+        {"a banner one byte over", overCap, "rate", false, true},
+        {"a link near the body limit", "banner", nearBodyLimit, true, false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        host.Log.Clear();
+        Data()->Banner = "kept-banner";
+        Data()->RateUs = "kept-rate";
+        const int saves = prefs.Saves;
+        const nlohmann::json document = {{"BannerAd", "true"}, {"Banner", c.Banner}, {"RateUs", c.RateUs}};
+        ServerCalling& fetcher = Fetch("/long", {200, document.dump()});
+        EXPECT_EQ(Data()->Banner, c.BannerApplied ? c.Banner : "kept-banner");
+        EXPECT_EQ(Data()->RateUs, c.RateUsApplied ? c.RateUs : "kept-rate");
+        EXPECT_TRUE(Data()->BannerAd);
+        EXPECT_EQ(host.Log.Count(LogLevel::Warning, "Remote configuration: Banner is longer than"),
+                  c.BannerApplied ? 0u : 1u);
+        EXPECT_EQ(host.Log.Count(LogLevel::Warning, "Remote configuration: RateUs is longer than"),
+                  c.RateUsApplied ? 0u : 1u);
+        EXPECT_EQ(host.Log.Count(LogLevel::Error, "Banner is Empty"), c.BannerApplied ? 0u : 1u);
+        EXPECT_EQ(prefs.Saves, saves + 1);
+        engine.Destroy(fetcher.Owner());
+    }
+}
+
+// The largest save the game can produce: every text at the cap and of the characters JSON escapes the
+// longest. The restore still reads it whole, so the next start merges it instead of refusing it.
+TEST_F(ServerCallingTest, TheLargestConfigurationMakesASaveTheRestoreReadsWhole) {
+    const std::string worst(ServerCalling::kMaxTextBytes, '\x01');  // written as \u0001, six bytes each
+    nlohmann::json document = nlohmann::json::object();
+    for (const char* key : {"AppID", "AppOpen", "Banner", "BigBan", "Inter1", "Inter2", "Inter3", "Reward",
+                            "UnityID", "RateUs", "PushTitle", "PushBody", "Name"}) {
+        document[key] = worst;
+    }
+    Data()->TotalCoins = 1234;
+    Data()->LevelCompleted = 5;
+    Fetch("/worst", {200, document.dump()});
+    ASSERT_EQ(Data()->Banner, worst);
+    const std::string saved = prefs.GetString("GameData", "");
+    EXPECT_LT(saved.size(), game::SaveMerge::kMaxDocumentBytes / 16) << "far under the restore's limit";
+
+    game::GameData fresh = *Data();
+    fresh.TotalCoins = 0;
+    fresh.LevelCompleted = 0;
+    EXPECT_TRUE(game::SaveMerge::Merge(fresh, saved, engine.Log()));
+    EXPECT_EQ(fresh.TotalCoins, 1234);
+    EXPECT_EQ(fresh.LevelCompleted, 5);
 }
 
 }  // namespace

@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "host/null_services.hpp"
 #include "platform/headless/recording_log_sink.hpp"
 
 namespace {
@@ -169,6 +170,32 @@ TEST_F(SqlitePreferences, AKeyHoldsOneValueOfOneKind) {
     EXPECT_EQ(prefs->GetString("text"), "7");
     EXPECT_EQ(prefs->GetInt("switched", -1), -1);
     EXPECT_EQ(prefs->GetString("switched"), "now text");
+}
+
+// The store on disk and the one in memory share their value rules: the same writes read back the same.
+TEST_F(SqlitePreferences, ReadsLikeTheMemoryStoreForTheSameWrites) {
+    auto sqlite = OpenStore();
+    host::MemoryPreferences memory;
+    for (host::Preferences* prefs :
+         {static_cast<host::Preferences*>(sqlite.get()), static_cast<host::Preferences*>(&memory)}) {
+        prefs->SetInt("number", 7);
+        prefs->SetString("text", "seven");
+        prefs->SetInt("switched", 1);
+        prefs->SetString("switched", "now text");
+        prefs->SetString("gone", "x");
+        prefs->DeleteKey("gone");
+        prefs->DeleteKey("never-there");
+        prefs->SetString("", "empty key");
+    }
+    for (const char* key : {"number", "text", "switched", "gone", "never-there", ""}) {
+        SCOPED_TRACE(key);
+        EXPECT_EQ(sqlite->HasKey(key), memory.HasKey(key));
+        EXPECT_EQ(sqlite->GetInt(key, -1), memory.GetInt(key, -1));
+        EXPECT_EQ(sqlite->GetString(key, "fallback"), memory.GetString(key, "fallback"));
+    }
+    EXPECT_EQ(memory.GetInt("number", -1), 7);
+    EXPECT_EQ(memory.GetString("number", "fallback"), "fallback");
+    EXPECT_FALSE(memory.HasKey("gone"));
 }
 
 TEST_F(SqlitePreferences, KeysThatLookLikeSqlAreStoredVerbatim) {

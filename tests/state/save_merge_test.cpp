@@ -40,7 +40,7 @@ protected:
     engine::Logger log{sink, time};
 };
 
-TEST_F(SaveMergeTest, TakesTheLargerCountsAndOwnershipsAndTheStoredStars) {
+TEST_F(SaveMergeTest, TakesTheLargerCountsOwnershipsAndStars) {
     GameData d = Record();
     const Json document = {
         {"LevelCompleted", 5},
@@ -57,7 +57,8 @@ TEST_F(SaveMergeTest, TakesTheLargerCountsAndOwnershipsAndTheStoredStars) {
     EXPECT_EQ(d.TotalCoins, 300);
     EXPECT_EQ(d.Glasses, (std::vector<int>{1, 1, 0, 0, 0, 0}));
     EXPECT_EQ(d.Caps, (std::vector<int>{0, 0, 1, 0, 0, 2}));
-    EXPECT_EQ(d.ModeStars[0].Stars[0].Stars, (std::vector<int>{0, 0, 1}));  // taken whole, not the larger
+    EXPECT_EQ(d.ModeStars[0].Stars[0].Stars,
+              (std::vector<int>{1, 1, 1}));  // slot by slot: [1,1,0] and [0,0,1]
     EXPECT_EQ(d.ModeStars[0].Stars[1].Stars, (std::vector<int>{1, 1, 1}));
     EXPECT_EQ(d.ModeStars[0].Stars[2].Stars, (std::vector<int>{0, 0, 0}));
     // No other member is taken.
@@ -68,7 +69,20 @@ TEST_F(SaveMergeTest, TakesTheLargerCountsAndOwnershipsAndTheStoredStars) {
     EXPECT_EQ(Warnings(), 0u);
 }
 
-TEST_F(SaveMergeTest, ABadDocumentStopsWhereItGoesWrongWithoutLoweringAnything) {
+TEST_F(SaveMergeTest, AnOlderCopyNeverTakesAStarAway) {
+    GameData d = Record();
+    d.ModeStars[0].Stars[3].Stars = {1, 1, 1};
+    Json levels = Json::array();
+    for (int j = 0; j < 8; ++j) levels.push_back({{"Stars", {0, 0, 0}}});
+    EXPECT_TRUE(Merge(d, Json{{"ModeStars", {{{"Stars", levels}}}}}.dump()));
+    EXPECT_EQ(d.ModeStars[0].Stars[0].Stars, (std::vector<int>{1, 1, 0}));
+    EXPECT_EQ(d.ModeStars[0].Stars[3].Stars, (std::vector<int>{1, 1, 1}));
+    EXPECT_EQ(sink.Count("Stars"), 8u);
+}
+
+// Each member is merged on its own: what cannot be read is skipped with a warning naming it, and every
+// member after it still merges.
+TEST_F(SaveMergeTest, ABadMemberIsSkippedAndTheMergeGoesOn) {
     struct Case {
         const char* Name;
         std::string Document;
@@ -76,83 +90,192 @@ TEST_F(SaveMergeTest, ABadDocumentStopsWhereItGoesWrongWithoutLoweringAnything) 
         int TotalCoins;
         std::vector<int> Glasses;
         std::vector<int> Caps;
-        const char* Warning;
+        std::vector<int> Level0Stars;
+        std::vector<const char*> Warnings;  // each names what was skipped
     };
     const std::vector<int> glasses = {1, 0, 0, 0, 0, 0};
     const std::vector<int> caps = {0, 0, 1, 0, 0, 0};
+    const std::vector<int> stars = {1, 1, 0};
     const Case cases[] = {
-        {"empty text", "", 3, 300, glasses, caps, "not JSON"},
-        {"not JSON", "<html>502</html>", 3, 300, glasses, caps, "not JSON"},
-        {"truncated", R"({"LevelCompleted": 6, "TotalCoins": 90)", 3, 300, glasses, caps, "not JSON"},
-        {"an array", "[1, 2, 3]", 3, 300, glasses, caps, "not a JSON object"},
-        {"a text level count", R"({"LevelCompleted": "7", "TotalCoins": 900})", 3, 300, glasses, caps,
-         "LevelCompleted"},
-        {"a level count too large", R"({"LevelCompleted": 99999999999, "TotalCoins": 900})", 3, 300, glasses,
-         caps, "LevelCompleted"},
-        {"a fractional coin count", R"({"LevelCompleted": 4, "TotalCoins": 1.5})", 4, 300, glasses, caps,
-         "TotalCoins"},
-        {"coins as a huge float", R"({"TotalCoins": 1e300})", 3, 300, glasses, caps, "TotalCoins"},
-        {"a longer glasses array",
-         R"({"TotalCoins": 400, "Glasses": [0, 0, 0, 1, 0, 0, 1], "Caps": [1]})",
+        {"a text level count",
+         R"({"LevelCompleted": "7", "TotalCoins": 900})",
          3,
-         400,
-         {1, 0, 0, 1, 0, 0},
+         900,
+         glasses,
          caps,
-         "Glasses[6]"},
-        {"glasses not an array", R"({"Glasses": {"0": 1}, "Caps": [1]})", 3, 300, glasses, caps, "Glasses"},
-        {"a text entry",
-         R"({"Glasses": [1, 1, "x"], "Caps": [1]})",
+         stars,
+         {"LevelCompleted is not a whole number"}},
+        {"a level count too large",
+         R"({"LevelCompleted": 99999999999, "TotalCoins": 900})",
+         3,
+         900,
+         glasses,
+         caps,
+         stars,
+         {"LevelCompleted"}},
+        {"a fractional coin count",
+         R"({"LevelCompleted": 4, "TotalCoins": 1.5, "Caps": [1]})",
+         4,
+         300,
+         glasses,
+         {1, 0, 1, 0, 0, 0},
+         stars,
+         {"TotalCoins"}},
+        {"coins as a huge float",
+         R"({"TotalCoins": 1e300, "Glasses": [0, 1]})",
          3,
          300,
          {1, 1, 0, 0, 0, 0},
          caps,
-         "Glasses[2]"},
+         stars,
+         {"TotalCoins"}},
+        {"a longer glasses array",
+         R"({"TotalCoins": 400, "Glasses": [0, 0, 0, 1, 0, 0, 1, 1], "Caps": [1]})",
+         3,
+         400,
+         {1, 0, 0, 1, 0, 0},
+         {1, 0, 1, 0, 0, 0},
+         stars,
+         {"Glasses[6] to [7] beyond the record's 6 items"}},
+        {"glasses not an array",
+         R"({"Glasses": {"0": 1}, "Caps": [1]})",
+         3,
+         300,
+         glasses,
+         {1, 0, 1, 0, 0, 0},
+         stars,
+         {"Glasses is not an array"}},
+        {"a text entry",
+         R"({"Glasses": [1, 1, "x", 1], "Caps": [1]})",
+         3,
+         300,
+         {1, 1, 0, 1, 0, 0},
+         {1, 0, 1, 0, 0, 0},
+         stars,
+         {"Glasses[2]"}},
         {"a longer caps array",
-         R"({"Caps": [0, 1, 0, 0, 0, 0, 0, 0]})",
+         R"({"Caps": [0, 1, 0, 0, 0, 0, 0]})",
          3,
          300,
          glasses,
          {0, 1, 1, 0, 0, 0},
-         "Caps[6]"},
-        {"stars beyond the levels", R"({"ModeStars": [{"Stars": [{"Stars": [1,1,1]}, {"Stars": [1,0,0]},
+         stars,
+         {"Caps[6] beyond"}},
+        {"a ninth level",
+         R"({"ModeStars": [{"Stars": [{"Stars": [1,1,1]}, {"Stars": [1,0,0]},
             {"Stars": [0,0,0]}, {"Stars": [0,0,0]}, {"Stars": [0,0,0]}, {"Stars": [0,0,0]},
-            {"Stars": [0,0,0]},
-            {"Stars": [0,0,0]}, {"Stars": [1,1,1]}]}], "TotalCoins": 999})",
-         3, 300, glasses, caps, "Stars[8]"},
-        {"stars beyond the modes", R"({"ModeStars": [{"Stars": []}, {"Stars": [{"Stars": [1,1,1]}]}],
+            {"Stars": [0,0,0]}, {"Stars": [0,0,0]}, {"Stars": [1,1,1]}]}], "TotalCoins": 999})",
+         3,
+         999,
+         glasses,
+         caps,
+         {1, 1, 1},
+         {"ModeStars[0].Stars[8] beyond the record's 8 levels"}},
+        {"a second mode",
+         R"({"ModeStars": [{"Stars": []}, {"Stars": [{"Stars": [1,1,1]}]}],
             "TotalCoins": 999})",
-         3, 300, glasses, caps, "ModeStars[1]"},
-        {"a star array of another length",
-         R"({"ModeStars": [{"Stars": [{"Stars": []}]}], "TotalCoins": 999})", 3, 300, glasses, caps, "slots"},
-        {"a star that is not 0 or 1", R"({"ModeStars": [{"Stars": [{"Stars": [1, 7, 0]}]}]})", 3, 300,
-         glasses, caps, "Stars[1]"},
-        {"stars as text", R"({"ModeStars": "all of them"})", 3, 300, glasses, caps, "ModeStars"},
+         3,
+         999,
+         glasses,
+         caps,
+         stars,
+         {"ModeStars[1] beyond the record's 1 modes"}},
+        {"a level with no slots",
+         R"({"ModeStars": [{"Stars": [{"Stars": []}]}], "TotalCoins": 999})",
+         3,
+         999,
+         glasses,
+         caps,
+         stars,
+         {"has 0 slots, the record 3"}},
+        {"a level with a fourth slot",
+         R"({"ModeStars": [{"Stars": [{"Stars": [0, 0, 1, 1]}]}]})",
+         3,
+         300,
+         glasses,
+         caps,
+         {1, 1, 1},
+         {"has 4 slots, the record 3"}},
+        {"a star that is not 0 or 1",
+         R"({"ModeStars": [{"Stars": [{"Stars": [1, 7, 1]}]}], "Caps": [1]})",
+         3,
+         300,
+         glasses,
+         {1, 0, 1, 0, 0, 0},
+         {1, 1, 1},
+         {"ModeStars[0].Stars[0].Stars[1] is not 0 or 1"}},
+        {"stars as text",
+         R"({"ModeStars": "all of them", "TotalCoins": 999})",
+         3,
+         999,
+         glasses,
+         caps,
+         stars,
+         {"ModeStars is not an array"}},
+        {"a level that is not an object",
+         R"({"ModeStars": [{"Stars": [7, {"Stars": [1,1,1]}]}]})",
+         3,
+         300,
+         glasses,
+         caps,
+         stars,
+         {"ModeStars[0].Stars[0] is not an object"}},
+        {"two bad members",
+         R"({"LevelCompleted": true, "TotalCoins": 500, "Caps": "all"})",
+         3,
+         500,
+         glasses,
+         caps,
+         stars,
+         {"LevelCompleted", "Caps is not an array"}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         sink.Clear();
         GameData d = Record();
-        EXPECT_FALSE(Merge(d, c.Document));
+        std::string problem;
+        EXPECT_FALSE(SaveMerge::Merge(d, c.Document, log, &problem));
         EXPECT_EQ(d.LevelCompleted, c.LevelCompleted);
         EXPECT_EQ(d.TotalCoins, c.TotalCoins);
         EXPECT_EQ(d.Glasses, c.Glasses);
         EXPECT_EQ(d.Caps, c.Caps);
+        EXPECT_EQ(d.ModeStars[0].Stars[0].Stars, c.Level0Stars);
         ASSERT_EQ(d.ModeStars.size(), 1u);
         ASSERT_EQ(d.ModeStars[0].Stars.size(), 8u);
         for (const auto& level : d.ModeStars[0].Stars) EXPECT_EQ(level.Stars.size(), 3u);
-        EXPECT_EQ(Warnings(), 1u);
-        EXPECT_EQ(sink.Count(host::LogLevel::Warning, c.Warning), 1u) << sink.Lines().back().Message;
+        EXPECT_EQ(Warnings(), c.Warnings.size());
+        for (const char* warning : c.Warnings) {
+            EXPECT_EQ(sink.Count(host::LogLevel::Warning, warning), 1u) << warning;
+            EXPECT_NE(problem.find(warning), std::string::npos) << problem;
+        }
     }
 }
 
-TEST_F(SaveMergeTest, WhatMergedBeforeTheErrorStays) {
-    GameData d = Record();
-    EXPECT_FALSE(
-        Merge(d, R"({"LevelCompleted": 6, "ModeStars": [{"Stars": [{"Stars": [1,1,1]}, {"Stars": [9]}]}],
-                              "TotalCoins": 999})"));
-    EXPECT_EQ(d.LevelCompleted, 6);
-    EXPECT_EQ(d.ModeStars[0].Stars[0].Stars, (std::vector<int>{1, 1, 1}));
-    EXPECT_EQ(d.TotalCoins, 300);  // after the error: not reached
+TEST_F(SaveMergeTest, ADocumentThatIsNotAnObjectMergesNothingAndSaysWhy) {
+    const struct {
+        const char* Name;
+        std::string Document;
+        const char* Why;
+    } cases[] = {
+        {"empty text", "", "not JSON"},
+        {"not JSON", "<html>502</html>", "not JSON"},
+        {"truncated", R"({"LevelCompleted": 6, "TotalCoins": 90)", "not JSON"},
+        {"an array", "[1, 2, 3]", "not a JSON object"},
+        {"over the size limit",
+         R"({"TotalCoins": 5000, "Name": ")" + std::string(SaveMerge::kMaxDocumentBytes, 'x') + "\"}",
+         "longer than"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        sink.Clear();
+        GameData d = Record();
+        std::string problem;
+        EXPECT_FALSE(SaveMerge::Merge(d, c.Document, log, &problem));
+        EXPECT_EQ(d.ToJson(), Record().ToJson());
+        EXPECT_EQ(Warnings(), 1u);
+        EXPECT_EQ(sink.Count(host::LogLevel::Warning, c.Why), 1u);
+        EXPECT_NE(problem.find(c.Why), std::string::npos) << problem;
+    }
 }
 
 TEST_F(SaveMergeTest, MembersLeftOutOrNullHaveNothingToMerge) {
@@ -162,15 +285,6 @@ TEST_F(SaveMergeTest, MembersLeftOutOrNullHaveNothingToMerge) {
         EXPECT_TRUE(Merge(d, document));
         EXPECT_EQ(d.ToJson(), Record().ToJson());
     }
-}
-
-TEST_F(SaveMergeTest, ADocumentOverTheSizeLimitIsNotRead) {
-    GameData d = Record();
-    std::string huge =
-        R"({"TotalCoins": 5000, "Name": ")" + std::string(SaveMerge::kMaxDocumentBytes, 'x') + "\"}";
-    EXPECT_FALSE(Merge(d, huge));
-    EXPECT_EQ(d.TotalCoins, 300);
-    EXPECT_EQ(sink.Count(host::LogLevel::Warning, "longer than"), 1u);
 }
 
 TEST_F(SaveMergeTest, DeeplyNestedInputIsRefusedWithoutCrashing) {

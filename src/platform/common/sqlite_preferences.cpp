@@ -85,52 +85,28 @@ SqlitePreferences::~SqlitePreferences() {
 }
 
 int SqlitePreferences::GetInt(std::string_view key, int fallback) const {
-    const auto it = values_.find(key);
-    if (it == values_.end()) return fallback;
-    const int* value = std::get_if<int>(&it->second);
-    return value ? *value : fallback;
+    return values_.GetInt(key, fallback);
 }
 
 std::string SqlitePreferences::GetString(std::string_view key, std::string_view fallback) const {
-    const auto it = values_.find(key);
-    if (it == values_.end()) return std::string(fallback);
-    const std::string* value = std::get_if<std::string>(&it->second);
-    return value ? *value : std::string(fallback);
+    return values_.GetString(key, fallback);
 }
 
 bool SqlitePreferences::HasKey(std::string_view key) const {
-    return values_.find(key) != values_.end();
+    return values_.Has(key);
 }
 
 void SqlitePreferences::SetInt(std::string_view key, int value) {
-    auto it = values_.find(key);
-    if (it == values_.end()) {
-        it = values_.emplace(std::string(key), value).first;
-    } else {
-        it->second = value;
-    }
-    dirty_.insert(it->first);
+    dirty_.insert(values_.Set(key, value));
 }
 
 void SqlitePreferences::SetString(std::string_view key, std::string_view value) {
-    auto it = values_.find(key);
-    if (it == values_.end()) {
-        it = values_.emplace(std::string(key), std::string(value)).first;
-    } else {
-        it->second = std::string(value);
-    }
-    dirty_.insert(it->first);
+    dirty_.insert(values_.Set(key, std::string(value)));
 }
 
 void SqlitePreferences::DeleteKey(std::string_view key) {
-    const auto it = values_.find(key);
-    if (it != values_.end()) {
-        dirty_.insert(it->first);
-        values_.erase(it);
-    } else if (!db_) {
-        // The file may hold the key: it was not loaded.
-        dirty_.emplace(key);
-    }
+    // While the file is not open it may hold the key though it was never loaded: the delete must reach it.
+    if (values_.Erase(key) || !db_) dirty_.emplace(key);
 }
 
 bool SqlitePreferences::Flush() {
@@ -171,18 +147,18 @@ bool SqlitePreferences::Flush() {
 }
 
 bool SqlitePreferences::WriteKey(const std::string& key, std::string& error) {
-    const auto it = values_.find(key);
-    sqlite3_stmt* statement = it == values_.end() ? erase_.get() : upsert_.get();
+    const host::PreferenceValues::Value* value = values_.Find(key);
+    sqlite3_stmt* statement = value ? upsert_.get() : erase_.get();
     sqlite3_reset(statement);
     sqlite3_clear_bindings(statement);
     BindText(statement, 1, key);
-    if (it != values_.end()) {
-        if (const int* number = std::get_if<int>(&it->second)) {
+    if (value) {
+        if (const int* number = std::get_if<int>(value)) {
             BindText(statement, 2, "int");
             sqlite3_bind_int(statement, 3, *number);
         } else {
             BindText(statement, 2, "text");
-            BindText(statement, 4, std::get<std::string>(it->second));
+            BindText(statement, 4, std::get<std::string>(*value));
         }
     }
     const int code = sqlite3_step(statement);
@@ -260,7 +236,7 @@ SqlitePreferences::OpenResult SqlitePreferences::TryOpen(std::string& reason) {
     code = sqlite3_prepare_v2(db_, kSelectAll, -1, &raw, nullptr);
     const Statement select(raw);
     if (code != SQLITE_OK) return fail(code);
-    std::map<std::string, Value, std::less<>> loaded;
+    host::PreferenceValues::Map loaded;
     while ((code = sqlite3_step(select.get())) == SQLITE_ROW) {
         std::string key(ColumnText(select.get(), 0));
         if (ColumnText(select.get(), 1) == "int") {
@@ -288,7 +264,7 @@ SqlitePreferences::OpenResult SqlitePreferences::TryOpen(std::string& reason) {
 
     // Changes made while the file was not open win over what it holds.
     for (auto& [key, value] : loaded) {
-        if (!dirty_.contains(key)) values_.insert_or_assign(key, std::move(value));
+        if (!dirty_.contains(key)) values_.Set(key, std::move(value));
     }
     return OpenResult::Opened;
 }

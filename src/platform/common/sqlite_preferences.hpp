@@ -10,6 +10,7 @@
 #include <variant>
 
 #include "host/log_sink.hpp"
+#include "host/preference_values.hpp"
 #include "host/preferences.hpp"
 
 struct sqlite3;
@@ -46,7 +47,6 @@ public:
     const std::filesystem::path& File() const { return file_; }
 
 private:
-    using Value = std::variant<int, std::string>;
     struct StatementDeleter {
         void operator()(sqlite3_stmt* statement) const;
     };
@@ -65,7 +65,7 @@ private:
     sqlite3* db_ = nullptr;
     Statement upsert_;
     Statement erase_;
-    std::map<std::string, Value, std::less<>> values_;
+    host::PreferenceValues values_;
     std::set<std::string, std::less<>> dirty_;  // keys set or deleted since the last Flush
 };
 
