@@ -16,7 +16,10 @@ namespace game {
 // ENGINE_BEHAVIOUR) for messages and FullName ("game::T") for the object it creates.
 //
 // Once any instance is destroyed the game is taken to be quitting: Instance then returns null for the rest
-// of the run, so a late caller during shutdown cannot bring a fresh instance back to life.
+// of the run, so a late caller during shutdown cannot bring a fresh instance back to life. The run's
+// instance therefore lives on an object that survives scene loads: the one Instance makes, or one laid out
+// with "dontDestroyOnLoad". A scene loaded again brings its own copy; that later copy removes itself as it
+// wakes (T's Awake asks KeepThisCopy first), and its going does not count as quitting.
 template <class T>
 class Singleton : public engine::Behaviour {
 public:
@@ -45,11 +48,13 @@ public:
             return found;
         }
 
+        // While the engine shuts down there is no scene to make one in.
+        if (!engine.ActiveScene()) return nullptr;
         engine::Object& holder = engine.CreateObject(std::string());
+        holder.Name = "(singleton) " + std::string(T::FullName);
+        engine.DontDestroyOnLoad(holder);  // before T wakes, so its Awake finds itself a survivor
         T* made = holder.AddComponent<T>();
         _instance = made;
-        holder.Name = "(singleton) " + std::string(T::FullName);
-        engine.DontDestroyOnLoad(holder);
         engine.Log().Info("[Singleton] An instance of " + std::string(T::ClassName) +
                           " is needed in the scene, so '" + holder.Name +
                           " (GameObject)' was created with DontDestroyOnLoad.");
@@ -60,16 +65,41 @@ public:
     static void ResetForTests() {
         std::lock_guard<std::recursive_mutex> guard(_lock);
         _instance.Reset();
+        _survivor.Reset();
         applicationIsQuitting = false;
     }
 
-    void OnDestroy() override { applicationIsQuitting = true; }
+    void OnDestroy() override {
+        if (!turnedAway_) applicationIsQuitting = true;
+    }
 
 protected:
     Singleton() = default;
 
+    // First thing in T's Awake. False when another copy already serves the run (the registered instance,
+    // or a survivor that woke earlier): this one's object is then destroyed at the end of the frame, and
+    // T does nothing more. A survivor kept here is what later copies defer to.
+    bool KeepThisCopy() {
+        std::lock_guard<std::recursive_mutex> guard(_lock);
+        T* self = static_cast<T*>(this);
+        T* keeper = _instance.Get() ? _instance.Get() : _survivor.Get();
+        if (keeper && keeper != self && !keeper->Owner().IsDestroyed()) {
+            turnedAway_ = true;
+            // Lookups until the end of the frame would still see this copy: point them at the keeper.
+            _instance = keeper;
+            GetEngine().Destroy(Owner());
+            return false;
+        }
+        engine::Object& root = *Owner().Root();
+        if (!_survivor && root.GetScene() == &GetEngine().PersistentScene()) _survivor = self;
+        return true;
+    }
+
 private:
+    bool turnedAway_ = false;
+
     static inline engine::Ref<T> _instance;
+    static inline engine::Ref<T> _survivor;
     static inline std::recursive_mutex _lock;
     static inline bool applicationIsQuitting = false;
 };

@@ -46,6 +46,7 @@ void SoundManager::Describe(engine::ClassBuilder<SoundManager>& c) {
 }
 
 void SoundManager::Awake() {
+    if (!KeepThisCopy()) return;
     engine::AudioSource* effects = Owner().AddComponent<engine::AudioSource>();
     effects->Name = "(AudioSource)FG";
     _FGAudioSource = effects;

@@ -7,6 +7,18 @@
 
 namespace engine {
 
+bool IsContentName(std::string_view name) {
+    if (name.empty() || name.front() == '/') return false;
+    if (name.find('\\') != std::string_view::npos || name.find('\0') != std::string_view::npos) return false;
+    while (true) {
+        const std::size_t slash = name.find('/');
+        const std::string_view part = name.substr(0, slash);
+        if (part.empty() || part == "." || part == "..") return false;
+        if (slash == std::string_view::npos) return true;
+        name.remove_prefix(slash + 1);
+    }
+}
+
 bool ReadJsonFile(const std::filesystem::path& file, Json& out, std::string& error) {
     std::ifstream in(file, std::ios::binary);
     if (!in) {
@@ -21,7 +33,7 @@ bool ReadJsonFile(const std::filesystem::path& file, Json& out, std::string& err
         try {
             const Json again = Json::parse(text.str(), nullptr, true, true);
             (void)again;
-        } catch (const Json::parse_error& e) {
+        } catch (const Json::exception& e) {  // a parse error, or a number too large for a double
             error = file.string() + ": not valid JSON (" + e.what() + ")";
             return false;
         }

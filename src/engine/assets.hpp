@@ -12,6 +12,10 @@
 
 namespace engine {
 
+// A name of a file under the content folder ("sounds/coin.wav"): relative, '/' between parts, none of them
+// empty, "." or "..". Layouts and settings name content; no name may reach outside it.
+bool IsContentName(std::string_view name);
+
 // Shared assets by name, loaded once per run: every field naming the same asset holds the same instance.
 // An asset type A provides
 //   static std::shared_ptr<A> LoadAsset(AssetStore& store, const std::string& name, std::string& error);
@@ -25,6 +29,10 @@ public:
     std::shared_ptr<A> Get(const std::string& name, std::string& error) {
         auto key = std::make_pair(std::type_index(typeid(A)), name);
         if (auto it = cache_.find(key); it != cache_.end()) return std::static_pointer_cast<A>(it->second);
+        if (!IsContentName(name)) {
+            error = "\"" + name + "\" is not a file name under the content folder";
+            return nullptr;
+        }
         std::shared_ptr<A> asset = A::LoadAsset(*this, name, error);
         if (asset) cache_[key] = asset;
         return asset;

@@ -267,6 +267,7 @@ Object* Engine::Instantiate(const Object& source, const Vec3* position, const Qu
     for (Object* o : all) scene->Adopt(staging.Release(*o));
     if (parent) copy->SetParent(parent, false);  // local pose of the template, under the parent
     if (position) copy->SetPositionAndRotation(*position, *rotation);
+    if (!parent && copy->survivesLoads_) DontDestroyOnLoad(*copy);
     if (!parent) copy->RefreshActive(true);
     return copy;
 }
@@ -296,18 +297,24 @@ void Engine::RunDestruction() {
         std::erase_if(delayedDestroys_, [](const DelayedDestroy& d) { return !d.Target; });
     }
     // OnDestroy may destroy more: keep going until none are left.
+    // The lists trade their storage back and forth, so destroying allocates nothing once they have grown.
     while (!doomed_.empty()) {
         std::vector<Ref<Object>> batch;
+        batch.swap(destroyBatch_);
         batch.swap(doomed_);
         for (Ref<Object>& r : batch) {
             if (Object* o = r.Get()) DestroyNow(*o);
         }
+        batch.clear();
+        if (destroyBatch_.capacity() < batch.capacity()) destroyBatch_.swap(batch);
     }
 }
 
 void Engine::DestroyNow(Object& object) {
     if (object.destroyPending_) return;
     std::vector<Object*> all;
+    all.swap(destroyWalk_);  // a nested destruction (from a callback) gets a list of its own
+    all.clear();
     object.Walk([&](Object& o) {
         all.push_back(&o);
         return false;
@@ -342,6 +349,8 @@ void Engine::DestroyNow(Object& object) {
         o->parent_ = nullptr;
         if (Scene* s = o->scene_ ? o->scene_ : scene) s->Release(*o);
     }
+    all.clear();
+    if (destroyWalk_.capacity() < all.capacity()) destroyWalk_.swap(all);
 }
 
 void Engine::DontDestroyOnLoad(Object& object) {
@@ -410,31 +419,69 @@ bool Engine::LoadSceneNow(std::string_view name) {
 }
 
 Object* Engine::Template(std::string_view name) {
-    for (Object* root : templates_->Roots()) {
-        if (root->Name == name) return root;
+    std::string why;
+    Object* found = Template(name, why);
+    if (!found) logger_.Error("template \"" + std::string(name) + "\" cannot be used: " + why);
+    return found;
+}
+
+Object* Engine::Template(std::string_view name, std::string& why) {
+    const std::string key(name);
+    // Only finished templates are handed out: a root of a file still being built may carry any name.
+    if (auto it = templatesByName_.find(key); it != templatesByName_.end() && it->second) {
+        return it->second.Get();
     }
-    const auto file = config_.ContentDir / "prefabs" / (std::string(name) + ".json");
-    Json layout;
-    std::string error;
-    if (!ReadJsonFile(file, layout, error)) {
-        logger_.Error(error);
+    if (auto at = std::find(templatesLoading_.begin(), templatesLoading_.end(), key);
+        at != templatesLoading_.end()) {
+        std::string chain;
+        for (; at != templatesLoading_.end(); ++at) chain += *at + " -> ";
+        why = "template cycle: " + chain + key;
         return nullptr;
     }
+    if (templatesLoading_.size() >= LayoutBuilder::kMaxTemplateNesting) {
+        std::string chain;
+        for (const std::string& t : templatesLoading_) chain += t + " -> ";
+        why = "templates hold templates more than " + std::to_string(LayoutBuilder::kMaxTemplateNesting) +
+              " deep: " + chain + key;
+        return nullptr;
+    }
+    if (!IsContentName(key) || key.find('/') != std::string::npos) {
+        why = "\"" + key + "\" is not a template name (a file name under prefabs/, without .json)";
+        return nullptr;
+    }
+    const auto file = config_.ContentDir / "prefabs" / (key + ".json");
+    Json layout;
+    if (!ReadJsonFile(file, layout, why)) return nullptr;
+
+    templatesLoading_.push_back(key);
     LayoutBuilder builder(*this, *templates_, file.string());
     const bool ok = builder.Build(layout);
-    for (const std::string& e : builder.Errors()) logger_.Error(e);
+    templatesLoading_.pop_back();
     Object* root = builder.FirstRoot();
-    if (!ok || !root) {
-        for (Object* r : templates_->Roots()) {
-            if (r == root) DestroyNow(*r);
-        }
-        return nullptr;
+    if (ok && root) {
+        root->Name = key;
+        root->isTemplate_ = true;
+        templatesByName_[key] = root;
+        return root;
     }
-    root->Name = std::string(name);
-    return root;
+    if (ok) {
+        why = file.string() + ": a template file holds one object";
+    } else {
+        why = builder.FirstCause();
+        if (builder.Errors().size() > 1) {
+            why += " (and " + std::to_string(builder.Errors().size() - 1) + " more in " + file.string() + ")";
+        }
+    }
+    // Nothing of a broken template stays behind; templates it holds that did build stay for their own uses.
+    for (Object* r : builder.Roots()) DestroyNow(*r);
+    return nullptr;
 }
 
 std::unique_ptr<Scene> Engine::BuildScene(std::string_view name) {
+    if (!IsContentName(name)) {
+        logger_.Error("Scene '" + std::string(name) + "' couldn't be loaded: it is not a scene name");
+        return nullptr;
+    }
     const auto file = config_.ContentDir / "scenes" / (std::string(name) + ".json");
     Json layout;
     std::string error;
@@ -456,7 +503,12 @@ void Engine::ActivateScene(std::unique_ptr<Scene> scene) {
     DestroyScene(std::move(active_));
     active_ = std::move(scene);
     active_->live_ = true;
-    for (Object* root : active_->Roots()) root->RefreshActive(true);
+    const std::vector<Object*> roots = active_->Roots();
+    // Survivors move before anything wakes, so every Awake already finds them where they will live.
+    for (Object* root : roots) {
+        if (root->survivesLoads_) DontDestroyOnLoad(*root);
+    }
+    for (Object* root : roots) root->RefreshActive(true);
 }
 
 void Engine::DestroyScene(std::unique_ptr<Scene> scene) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/animation/animator_list.hpp"
@@ -88,6 +89,8 @@ public:
     // Destroyed at the end of this frame, or after `seconds` of scaled time.
     void Destroy(Object& object, float seconds = 0);
     void Destroy(Behaviour& behaviour);
+    // Moves the object's root, with everything below it, to the objects that survive scene loads. A layout
+    // asks the same with "dontDestroyOnLoad" on a root (see LayoutBuilder).
     void DontDestroyOnLoad(Object& object);
     // An active object with this name, searched in the loaded scenes (a path "A/B" also works); inactive
     // ones too when asked.
@@ -116,8 +119,11 @@ public:
     std::string ActiveSceneName() const;
     Scene* ActiveScene() { return active_.get(); }
     Scene& PersistentScene() { return *persistent_; }
-    // The template of that name under content/prefabs, loaded once; null (errors logged) when missing.
+    // The template of that name under content/prefabs, loaded once; null (the reason logged) when it is
+    // missing or broken.
     Object* Template(std::string_view name);
+    // The same, with the reason in `why` instead of the log: layouts report it as an error of their own.
+    Object* Template(std::string_view name, std::string& why);
 
     // UI: presses the button of the object at this path, as a click would. False when no such button.
     bool ClickButton(std::string_view path);
@@ -199,7 +205,11 @@ private:
     std::vector<DelayedCall> delayedCalls_;
     std::vector<DelayedDestroy> delayedDestroys_;
     std::vector<Ref<Object>> doomed_;
+    std::vector<Ref<Object>> destroyBatch_;  // storage kept for RunDestruction
+    std::vector<Object*> destroyWalk_;       // storage kept for DestroyNow
     std::optional<PendingLoad> pendingLoad_;
+    std::vector<std::string> templatesLoading_;  // the chain of templates being built, outermost first
+    std::unordered_map<std::string, Ref<Object>> templatesByName_;  // the finished ones
     double physicsAccumulator_ = 0;
     bool shuttingDown_ = false;
 };

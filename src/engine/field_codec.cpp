@@ -19,8 +19,37 @@ std::string TypeNameOf(const Json& value) {
     }
 }
 
+namespace {
+
+// The start of a value as JSON text, for messages. Bounded in depth and length: a hostile value may nest
+// far deeper than a full dump could recurse.
+void Preview(const Json& v, std::string& out, int depth) {
+    constexpr std::size_t kEnough = 41;
+    if (out.size() >= kEnough) return;
+    if (!v.is_structured()) {
+        out += v.dump();
+        return;
+    }
+    out += v.is_array() ? '[' : '{';
+    if (depth >= 4 && !v.empty()) {
+        out += "...";
+    } else {
+        bool first = true;
+        for (auto it = v.begin(); it != v.end() && out.size() < kEnough; ++it) {
+            if (!first) out += ',';
+            first = false;
+            if (v.is_object()) out += Json(it.key()).dump() + ':';
+            Preview(it.value(), out, depth + 1);
+        }
+    }
+    out += v.is_array() ? ']' : '}';
+}
+
+}  // namespace
+
 void ExpectError(LoadContext& context, std::string_view expected, const Json& value) {
-    std::string shown = value.dump();
+    std::string shown;
+    Preview(value, shown, 0);
     if (shown.size() > 40) shown = shown.substr(0, 37) + "...";
     context.Error("expected " + std::string(expected) + ", got " + TypeNameOf(value) + " " + shown);
 }
@@ -30,13 +59,14 @@ bool LoadFloats(float* out, int count, const Json& v, LoadContext& c, std::strin
         ExpectError(c, expected, v);
         return false;
     }
-    for (int i = 0; i < count; ++i) {
-        if (!v[static_cast<std::size_t>(i)].is_number()) {
+    float read[4];
+    for (int i = 0; i < count && i < 4; ++i) {
+        if (!NumberAs(v[static_cast<std::size_t>(i)], read[i])) {
             ExpectError(c, expected, v);
             return false;
         }
     }
-    for (int i = 0; i < count; ++i) out[i] = v[static_cast<std::size_t>(i)].get<float>();
+    for (int i = 0; i < count && i < 4; ++i) out[i] = read[i];
     return true;
 }
 

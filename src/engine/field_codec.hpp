@@ -1,11 +1,15 @@
 #pragma once
 
+#include <cmath>
+#include <cstdint>
+#include <limits>
 #include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
 #include <type_traits>
 #include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -76,22 +80,49 @@ struct FieldCodec<bool> : PlainCodec<bool> {
     }
 };
 
+namespace detail {
+// A JSON number as M when M holds it exactly (integers) or within its range (floats): a value out of range
+// is an error in the layout, never a silent wrap or an infinity.
+template <class M>
+bool NumberAs(const Json& v, M& out) {
+    using Limits = std::numeric_limits<M>;
+    if constexpr (std::is_integral_v<M>) {
+        if (v.is_number_unsigned()) {
+            const auto u = v.get<std::uint64_t>();
+            if (!std::in_range<M>(u)) return false;
+            out = static_cast<M>(u);
+            return true;
+        }
+        if (v.is_number_integer()) {
+            const auto i = v.get<std::int64_t>();
+            if (!std::in_range<M>(i)) return false;
+            out = static_cast<M>(i);
+            return true;
+        }
+        if (!v.is_number_float()) return false;
+        const double d = v.get<double>();
+        const double limit = std::ldexp(1.0, Limits::digits);
+        if (!(std::trunc(d) == d && d < limit && d >= (Limits::is_signed ? -limit : 0.0))) return false;
+        out = static_cast<M>(d);
+        return true;
+    } else {
+        if (!v.is_number()) return false;
+        const double d = v.get<double>();
+        if (!(std::fabs(d) <= static_cast<double>(Limits::max()))) return false;
+        out = static_cast<M>(d);
+        return true;
+    }
+}
+}  // namespace detail
+
 template <class M>
 struct FieldCodec<M, std::enable_if_t<std::is_arithmetic_v<M> && !std::is_same_v<M, bool>>> : PlainCodec<M> {
     static void Load(M& out, const Json& v, LoadContext& c) {
+        if (detail::NumberAs(v, out)) return;
         if constexpr (std::is_integral_v<M>) {
-            if (v.is_number_integer()) {
-                out = v.get<M>();
-                return;
-            }
-            if (v.is_number_float() && v.get<double>() == static_cast<double>(static_cast<long long>(v.get<double>()))) {
-                out = static_cast<M>(v.get<double>());
-                return;
-            }
-            detail::ExpectError(c, "an integer", v);
+            detail::ExpectError(c, v.is_number() ? "an integer in range" : "an integer", v);
         } else {
-            if (v.is_number()) out = v.get<M>();
-            else detail::ExpectError(c, "a number", v);
+            detail::ExpectError(c, v.is_number() ? "a number in range" : "a number", v);
         }
     }
 };

@@ -1,5 +1,6 @@
 #include "engine/layout.hpp"
 
+#include <algorithm>
 #include <functional>
 #include <set>
 
@@ -23,8 +24,10 @@ public:
     Object* ResolveObject(const Json& reference) override {
         if (reference.is_null()) return nullptr;
         if (reference.is_object() && reference.contains("prefab") && reference["prefab"].is_string()) {
-            Object* t = builder_.engine_.Template(reference["prefab"].get<std::string>());
-            if (!t) Error("no template named \"" + reference["prefab"].get<std::string>() + "\"");
+            const std::string name = reference["prefab"].get<std::string>();
+            std::string why;
+            Object* t = builder_.engine_.Template(name, why);
+            if (!t) Error("template \"" + name + "\" cannot be used: " + why, why);
             return t;
         }
         if (!reference.is_string()) {
@@ -34,8 +37,9 @@ public:
         const std::string path = reference.get<std::string>();
         const std::size_t slash = path.find('/');
         const std::string rootName = path.substr(0, slash);
-        for (Object* root : builder_.roots_) {
-            if (root->Name != rootName) continue;
+        const auto named = builder_.rootsByName_.find(rootName);
+        static const std::vector<Object*> kNone;
+        for (Object* root : named == builder_.rootsByName_.end() ? kNone : named->second) {
             Object* found = slash == std::string::npos ? root : root->Find(path.substr(slash + 1));
             if (found) return found;
         }
@@ -43,10 +47,12 @@ public:
         return nullptr;
     }
     AssetStore& Assets() override { return builder_.engine_.Assets(); }
-    void Error(std::string_view message) override {
+    void Error(std::string_view message) override { Error(message, {}); }
+    void Error(std::string_view message, const std::string& cause) {
         std::string field;
         for (const std::string& f : fields_) field += (field.empty() || f[0] == '[') ? f : "." + f;
-        builder_.Error(objectPath_, className_ + (field.empty() ? "" : "." + field) + ": " + std::string(message));
+        builder_.Error(objectPath_,
+                       className_ + (field.empty() ? "" : "." + field) + ": " + std::string(message), cause);
     }
     void PushField(std::string_view name) override { fields_.emplace_back(name); }
     void PopField() override { fields_.pop_back(); }
@@ -61,22 +67,73 @@ private:
 LayoutBuilder::LayoutBuilder(Engine& engine, Scene& into, std::string file)
     : engine_(engine), scene_(into), file_(std::move(file)) {}
 
-void LayoutBuilder::Error(const std::string& objectPath, const std::string& message) {
-    errors_.push_back(file_ + ": object \"" + objectPath + "\": " + message);
+namespace {
+
+// A path kept readable in messages even for a runaway nest: its head and its tail.
+std::string ShortPath(const std::string& path) {
+    constexpr std::size_t kHead = 60;
+    constexpr std::size_t kTail = 100;
+    if (path.size() <= kHead + kTail) return path;
+    // Cut between names, not inside them.
+    std::size_t head = path.rfind('/', kHead);
+    if (head == std::string::npos) head = kHead;
+    std::size_t tail = path.find('/', path.size() - kTail);
+    tail = tail == std::string::npos ? path.size() - kTail : tail + 1;
+    return path.substr(0, head) + "/.../" + path.substr(tail);
+}
+
+// How an entry is named in messages before its object exists: its name, its template, or its place.
+std::string EntryLabel(const Json& entry, std::size_t index, const char* list) {
+    if (entry.is_object()) {
+        if (auto n = entry.find("name"); n != entry.end() && n->is_string()) return n->get<std::string>();
+        if (auto p = entry.find("prefab"); p != entry.end() && p->is_string()) return p->get<std::string>();
+    }
+    return std::string(list) + "[" + std::to_string(index) + "]";
+}
+
+// Levels below the root and number of objects of a finished tree, without recursion.
+void Measure(const Object& root, int& height, std::size_t& count) {
+    height = 0;
+    count = 0;
+    std::vector<std::pair<const Object*, int>> open{{&root, 0}};
+    while (!open.empty()) {
+        auto [o, depth] = open.back();
+        open.pop_back();
+        ++count;
+        height = std::max(height, depth);
+        for (const Object* c : o->Children()) open.emplace_back(c, depth + 1);
+    }
+}
+
+}  // namespace
+
+void LayoutBuilder::Error(const std::string& objectPath, const std::string& message,
+                          const std::string& cause) {
+    if (errors_.size() >= kMaxErrors) {
+        ++dropped_;
+        return;
+    }
+    errors_.push_back(file_ + ": object \"" + ShortPath(objectPath) + "\": " + message);
+    if (firstCause_.empty()) firstCause_ = cause.empty() ? errors_.back() : cause;
 }
 
 bool LayoutBuilder::Build(const Json& layout) {
     if (!layout.is_object() || !layout.contains("objects") || !layout["objects"].is_array()) {
         errors_.push_back(file_ + ": a layout is an object with an \"objects\" array");
+        firstCause_ = errors_.back();
         return false;
     }
     std::vector<PendingFields> pending;
-    for (const Json& entry : layout["objects"]) {
-        if (Object* root = BuildObject(entry, nullptr, pending)) {
+    const Json& objects = layout["objects"];
+    for (std::size_t i = 0; i < objects.size() && !full_; ++i) {
+        const Json& entry = objects[i];
+        if (Object* root = BuildObject(entry, nullptr, 0, EntryLabel(entry, i, "objects"), pending)) {
             roots_.push_back(root);
             if (!firstRoot_) firstRoot_ = root;
         }
     }
+    // Names are final once every object is built.
+    for (Object* root : roots_) rootsByName_[root->Name].push_back(root);
     for (const PendingFields& p : pending) {
         const ClassInfo& info = p.Target->Class();
         for (const auto& [name, value] : p.Fields->items()) {
@@ -90,6 +147,7 @@ bool LayoutBuilder::Build(const Json& layout) {
             field->Load(static_cast<void*>(p.Target), value, context);
         }
     }
+    if (dropped_ > 0) errors_.push_back(file_ + ": " + std::to_string(dropped_) + " more errors not shown");
     return errors_.empty();
 }
 
@@ -98,30 +156,70 @@ namespace {
 bool ReadVec(const Json& v, float* out, int n) {
     if (!v.is_array() || static_cast<int>(v.size()) != n) return false;
     for (int i = 0; i < n; ++i) {
-        if (!v[static_cast<std::size_t>(i)].is_number()) return false;
-        out[i] = v[static_cast<std::size_t>(i)].get<float>();
+        if (!detail::NumberAs(v[static_cast<std::size_t>(i)], out[i])) return false;
     }
     return true;
 }
 
 }  // namespace
 
-Object* LayoutBuilder::BuildObject(const Json& entry, Object* parent, std::vector<PendingFields>& pending) {
-    const std::string where = parent ? parent->Path() + "/?" : "?";
+Object* LayoutBuilder::CopyTemplate(const Json& entry, Object* parent, int depth, const std::string& where) {
+    const Json& p = entry["prefab"];
+    if (!p.is_string()) {
+        Error(where, "\"prefab\" must be the name of a template, got " + detail::TypeNameOf(p));
+        return nullptr;
+    }
+    const std::string name = p.get<std::string>();
+    // A broken template is read once per file, however many copies of it the file asks for.
+    const auto failed = failedTemplates_.find(name);
+    std::string why = failed == failedTemplates_.end() ? std::string() : failed->second;
+    const Object* t = failed == failedTemplates_.end() ? engine_.Template(name, why) : nullptr;
+    if (!t) {
+        Error(where, "template \"" + name + "\" cannot be used: " + why, why);
+        failedTemplates_.emplace(name, why);
+        return nullptr;
+    }
+    int height = 0;
+    std::size_t count = 0;
+    Measure(*t, height, count);
+    if (depth + height > kMaxDepth) {
+        Error(where, "children nest more than " + std::to_string(kMaxDepth) + " levels deep (template \"" +
+                         name + "\" adds " + std::to_string(height) + ")");
+        return nullptr;
+    }
+    if (built_ + count > kMaxObjects) {
+        full_ = true;
+        Error(where, "the file builds more than " + std::to_string(kMaxObjects) +
+                         " objects, template copies included (template \"" + name + "\" has " +
+                         std::to_string(count) + ")");
+        return nullptr;
+    }
+    built_ += count;
+    Object* o = CloneTree(engine_, *t, scene_, parent);
+    if (parent && o->SurvivesLoads()) {
+        Error(where, "template \"" + name + "\" survives scene loads, so a copy of it must be a root object");
+    }
+    return o;
+}
+
+Object* LayoutBuilder::BuildObject(const Json& entry, Object* parent, int depth, const std::string& where,
+                                   std::vector<PendingFields>& pending) {
     if (!entry.is_object()) {
         Error(where, "an object entry must be a JSON object");
         return nullptr;
     }
     Object* o = nullptr;
     if (entry.contains("prefab")) {
-        const Json& p = entry["prefab"];
-        Object* t = p.is_string() ? engine_.Template(p.get<std::string>()) : nullptr;
-        if (!t) {
-            Error(where, "no template named " + p.dump());
+        o = CopyTemplate(entry, parent, depth, where);
+        if (!o) return nullptr;
+    } else {
+        if (built_ >= kMaxObjects) {
+            full_ = true;
+            Error(where, "the file builds more than " + std::to_string(kMaxObjects) +
+                             " objects, template copies included");
             return nullptr;
         }
-        o = CloneTree(engine_, *t, scene_, parent);
-    } else {
+        ++built_;
         auto made = std::make_unique<Object>(engine_, "GameObject");
         o = made.get();
         scene_.Adopt(std::move(made));
@@ -133,18 +231,35 @@ Object* LayoutBuilder::BuildObject(const Json& entry, Object* parent, std::vecto
         else Error(o->Path(), "\"name\" must be a string");
     }
     const std::string path = o->Path();
-    static const std::set<std::string> known = {"name", "tag", "layer", "active", "position", "rotation",
-                                                "scale", "rect", "components", "children", "prefab"};
+    static const std::set<std::string> known = {
+        "name",     "tag",   "layer", "active",     "dontDestroyOnLoad", "position",
+        "rotation", "scale", "rect",  "components", "children",          "prefab"};
     for (const auto& [key, value] : entry.items()) {
         if (!known.count(key)) Error(path, "unknown key \"" + key + "\"");
+    }
+    if (entry.contains("dontDestroyOnLoad")) {
+        const Json& d = entry["dontDestroyOnLoad"];
+        if (!d.is_boolean()) {
+            Error(path, "\"dontDestroyOnLoad\" must be a boolean");
+        } else if (d.get<bool>() && parent) {
+            Error(path, "only a root object can survive scene loads");
+        } else {
+            o->SetSurvivesLoads(d.get<bool>());
+        }
     }
     if (entry.contains("tag")) {
         if (entry["tag"].is_string()) o->Tag = entry["tag"].get<std::string>();
         else Error(path, "\"tag\" must be a string");
     }
     if (entry.contains("layer")) {
-        if (entry["layer"].is_number_integer()) o->Layer = entry["layer"].get<int>();
-        else Error(path, "\"layer\" must be an integer");
+        // Layers are bits of a 32-bit mask.
+        int layer = -1;
+        if (entry["layer"].is_number_integer() && detail::NumberAs(entry["layer"], layer) && layer >= 0 &&
+            layer < 32) {
+            o->Layer = layer;
+        } else {
+            Error(path, "\"layer\" must be an integer from 0 to 31");
+        }
     }
     if (entry.contains("active")) {
         if (entry["active"].is_boolean()) o->SetActive(entry["active"].get<bool>());
@@ -160,8 +275,12 @@ Object* LayoutBuilder::BuildObject(const Json& entry, Object* parent, std::vecto
         else Error(path, "\"rotation\" must be Euler angles [x, y, z]");
     }
     if (entry.contains("scale")) {
-        if (entry["scale"].is_number()) o->SetLocalScale(entry["scale"].get<float>());
-        else Error(path, "\"scale\" must be a number");
+        float scale = 1;
+        if (detail::NumberAs(entry["scale"], scale)) {
+            o->SetLocalScale(scale);
+        } else {
+            Error(path, "\"scale\" must be a number");
+        }
     }
     if (entry.contains("rect")) {
         const Json& r = entry["rect"];
@@ -220,9 +339,15 @@ Object* LayoutBuilder::BuildObject(const Json& entry, Object* parent, std::vecto
     }
     if (entry.contains("children")) {
         const Json& list = entry["children"];
-        if (!list.is_array()) Error(path, "\"children\" must be an array");
-        static const Json kNone = Json::array();
-        for (const Json& child : list.is_array() ? list : kNone) BuildObject(child, o, pending);
+        if (!list.is_array()) {
+            Error(path, "\"children\" must be an array");
+        } else if (!list.empty() && depth + 1 > kMaxDepth) {
+            Error(path, "children nest more than " + std::to_string(kMaxDepth) + " levels deep");
+        } else {
+            for (std::size_t i = 0; i < list.size() && !full_; ++i) {
+                BuildObject(list[i], o, depth + 1, path + "/" + EntryLabel(list[i], i, "children"), pending);
+            }
+        }
     }
     return o;
 }
@@ -240,6 +365,7 @@ Object* CloneObjects(Engine& engine, const Object& source, Scene& into, Object* 
     o->SetLocalPosition(source.LocalPosition());
     o->SetLocalRotation(source.LocalRotation());
     o->SetLocalScale(source.LocalScale());
+    o->SetSurvivesLoads(source.SurvivesLoads());
     if (!source.ActiveSelf()) o->SetActive(false);
     if (parent) o->SetParent(parent, false);
     map.Add(&source, o);

@@ -1,6 +1,8 @@
 #pragma once
 
+#include <cstddef>
 #include <string>
+#include <unordered_map>
 #include <vector>
 
 #include "engine/field_codec.hpp"
@@ -15,36 +17,67 @@ class Scene;
 // and behaviour, then every field, so that references may point anywhere in the file.
 //
 // A layout is {"objects": [object...]}; an object is
-//   {"name": "Hero", "tag": "Player", "layer": 8, "active": true,
+//   {"name": "Hero", "tag": "Player", "layer": 8, "active": true, "dontDestroyOnLoad": false,
 //    "position": [x, y, z], "rotation": [x, y, z] (Euler degrees), "scale": 1,
 //    "rect": {"size": [w, h], "pivot": [x, y]},
 //    "components": [{"type": "GameTimer", "enabled": true, "fields": {"Time": 120}}],
 //    "children": [object...]}
 // or a copy of a template: {"prefab": "Coin", ...the same keys, each overriding the template's; a component
 // entry whose type the template has sets fields on it, another type is added}.
+// "dontDestroyOnLoad": true, on a root object only, keeps the object and everything below it through later
+// scene loads (the run-wide managers); a copy of a template whose root says so survives too, and must then
+// be a root itself.
 // Field values: numbers, strings, booleans, arrays, records as objects; a reference to an object is its
-// path from the roots ("Canvas/TransPanel") or {"prefab": "Name"}; an asset is its name.
+// path from the roots ("Canvas/TransPanel") or {"prefab": "Name"}; an asset is its name. A button or slider
+// binding ({"Target": path, "Call": "Operation", "Argument": 2}) must name an operation that a behaviour of
+// its target has, with an argument exactly when the operation takes an int.
+//
+// Hostile or runaway files are refused with an error, never a crash: children nest at most kMaxDepth
+// levels deep, one file builds at most kMaxObjects objects (template copies counted), templates hold
+// templates at most kMaxTemplateNesting deep, and a template that holds itself, directly or through
+// others, is reported with its chain ("A -> B -> A").
 class LayoutBuilder {
 public:
+    // Far deeper than any hand-made layout, and shallow enough that the runtime's walks over a hierarchy
+    // (activation, transforms, destruction, copies) never run out of stack.
+    static constexpr int kMaxDepth = 128;
+    static constexpr std::size_t kMaxObjects = 100000;
+    static constexpr std::size_t kMaxTemplateNesting = 16;
+    // Errors kept per file; past it they are only counted, so a file of thousands of bad entries still
+    // reads as a short report.
+    static constexpr std::size_t kMaxErrors = 100;
+
     LayoutBuilder(Engine& engine, Scene& into, std::string file);
     // False when the layout is malformed; Errors() then names the file, the object and the field.
     bool Build(const Json& layout);
     const std::vector<std::string>& Errors() const { return errors_; }
-    // The first root built (the template of a prefab file).
+    // The first error at its source: for a template that failed because a template it holds failed, that
+    // one's reason, so a message says what is wrong where rather than every level in between.
+    const std::string& FirstCause() const { return firstCause_; }
+    // The first root built (the template of a prefab file), and all of them.
     Object* FirstRoot() const { return firstRoot_; }
+    const std::vector<Object*>& Roots() const { return roots_; }
 
 private:
     struct PendingFields;
     class Context;
-    Object* BuildObject(const Json& entry, Object* parent, std::vector<PendingFields>& pending);
-    void Error(const std::string& objectPath, const std::string& message);
+    Object* BuildObject(const Json& entry, Object* parent, int depth, const std::string& where,
+                        std::vector<PendingFields>& pending);
+    Object* CopyTemplate(const Json& entry, Object* parent, int depth, const std::string& where);
+    void Error(const std::string& objectPath, const std::string& message, const std::string& cause = {});
 
     Engine& engine_;
     Scene& scene_;
     std::string file_;
     std::vector<std::string> errors_;
+    std::string firstCause_;
     std::vector<Object*> roots_;
+    std::unordered_map<std::string, std::vector<Object*>> rootsByName_;  // for references, in file order
     Object* firstRoot_ = nullptr;
+    std::unordered_map<std::string, std::string> failedTemplates_;  // name -> why, read once per file
+    std::size_t dropped_ = 0;                                       // errors past kMaxErrors
+    std::size_t built_ = 0;                                         // objects made so far, copies included
+    bool full_ = false;  // kMaxObjects reached: nothing more is built
 };
 
 // Copies `source` and its subtree into `into` under `parent`, fields included, with references inside the

@@ -5,6 +5,7 @@
 namespace engine {
 
 void Logger::Write(host::LogLevel level, std::string_view message) const {
+    if (!Listens(level)) return;
     host::LogRecord r;
     r.Level = level;
     r.Message = message;

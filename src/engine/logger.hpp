@@ -9,7 +9,10 @@ namespace engine {
 
 struct Time;
 
-// The game's debug log: plain text at three levels, stamped with the frame and both clocks.
+// The game's debug log: plain text at three levels, stamped with the frame and both clocks. Levels below
+// the minimum go nowhere: a build that nobody reads at information level (a release on a phone) pays
+// nothing for the lines the game writes every jump or hit. A caller that builds its message asks Listens
+// first, so that a quiet level builds no string either.
 class Logger {
 public:
     Logger(host::LogSink& sink, const Time& time) : sink_(&sink), time_(&time) {}
@@ -18,9 +21,14 @@ public:
     void Error(std::string_view message) const { Write(host::LogLevel::Error, message); }
     void Write(host::LogLevel level, std::string_view message) const;
 
+    bool Listens(host::LogLevel level) const { return level >= minimum_; }
+    // Every level is written until told otherwise.
+    void SetMinimumLevel(host::LogLevel level) { minimum_ = level; }
+
 private:
     host::LogSink* sink_;
     const Time* time_;
+    host::LogLevel minimum_ = host::LogLevel::Info;
 };
 
 // Fills numbered placeholders: Format("Failed to load the ad. (reason: {0})", reason).

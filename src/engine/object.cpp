@@ -49,13 +49,17 @@ Vec3 Object::Position() const {
     return parent_->TransformPoint(localPosition_);
 }
 
-void Object::SetPosition(Vec3 p) { localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p; }
+void Object::SetPosition(Vec3 p) {
+    localPosition_ = parent_ ? parent_->InverseTransformPoint(p) : p;
+    Moved();
+}
 
 Quat Object::Rotation() const { return parent_ ? parent_->Rotation() * localRotation_ : localRotation_; }
 
 void Object::SetRotation(Quat q) {
     q = glm::normalize(q);
     localRotation_ = parent_ ? glm::normalize(glm::inverse(parent_->Rotation()) * q) : q;
+    Moved();
 }
 
 float Object::WorldScale() const { return parent_ ? parent_->WorldScale() * localScale_ : localScale_; }
@@ -78,8 +82,12 @@ Vec3 Object::InverseTransformPoint(Vec3 world) const {
 
 void Object::Rotate(Vec3 eulerDegrees, bool worldSpace) {
     const Quat r = FromEuler(eulerDegrees);
-    if (worldSpace) SetRotation(r * Rotation());
-    else localRotation_ = glm::normalize(localRotation_ * r);
+    if (worldSpace) {
+        SetRotation(r * Rotation());
+    } else {
+        localRotation_ = glm::normalize(localRotation_ * r);
+        Moved();
+    }
 }
 
 void Object::SetParent(Object* parent, bool keepWorldPose) {
@@ -100,6 +108,7 @@ void Object::SetParent(Object* parent, bool keepWorldPose) {
         });
     }
     parent_ = parent;
+    Moved();  // a new parent moves it in the world, unless the pose is kept below
     if (parent) parent->children_.push_back(this);
     if (keepWorldPose) {
         SetPosition(worldPos);
@@ -115,6 +124,7 @@ void Object::DetachFromParent() {
     auto& siblings = parent_->children_;
     siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     parent_ = nullptr;
+    Moved();
 }
 
 Object* Object::Child(int index) const {

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <atomic>
+#include <cstdint>
 #include <memory>
 #include <string>
 #include <string_view>
@@ -25,6 +27,7 @@ struct RectInfo {
 // Objects are created and destroyed through the Engine; their scene owns them.
 class Object final : public Trackable {
     // The transform first, in one cache line: the physics step reads it for every body, every step.
+    std::uint32_t movedAt_ = 0;  // the transform clock when this transform was last set
     Object* parent_ = nullptr;
     Vec3 localPosition_{0, 0, 0};
     Quat localRotation_{1, 0, 0, 0};
@@ -49,13 +52,25 @@ public:
 
     // Transform. Local values are relative to the parent; world values to the scene.
     Vec3 LocalPosition() const { return localPosition_; }
-    void SetLocalPosition(Vec3 p) { localPosition_ = p; }
+    void SetLocalPosition(Vec3 p) {
+        localPosition_ = p;
+        Moved();
+    }
     Quat LocalRotation() const { return localRotation_; }
-    void SetLocalRotation(Quat q) { localRotation_ = glm::normalize(q); }
+    void SetLocalRotation(Quat q) {
+        localRotation_ = glm::normalize(q);
+        Moved();
+    }
     float LocalScale() const { return localScale_; }
-    void SetLocalScale(float s) { localScale_ = s; }
+    void SetLocalScale(float s) {
+        localScale_ = s;
+        Moved();
+    }
     Vec3 LocalEulerAngles() const { return ToEuler(localRotation_); }
-    void SetLocalEulerAngles(Vec3 e) { localRotation_ = FromEuler(e); }
+    void SetLocalEulerAngles(Vec3 e) {
+        localRotation_ = FromEuler(e);
+        Moved();
+    }
 
     Vec3 Position() const;
     void SetPosition(Vec3 p);
@@ -72,6 +87,21 @@ public:
     Vec3 Right() const { return Rotation() * kRight; }
     Vec3 Up() const { return Rotation() * kUp; }
     void Rotate(Vec3 eulerDegrees, bool worldSpace = false);
+
+    // Whether this transform or one above it was set at or after `clock`, a value of TransformClock: what
+    // has not been set since cannot have moved. Each setter stamps its object with the clock, so a reader
+    // that advances the clock and keeps the value tells what moved since it last looked.
+    bool MovedSince(std::uint32_t clock) const {
+        for (const Object* o = this; o; o = o->parent_) {
+            if (o->movedAt_ >= clock) return true;
+        }
+        return false;
+    }
+    static std::uint32_t TransformClock() { return transformClock_.load(std::memory_order_relaxed); }
+    // The new value; moves from now on are stamped with it.
+    static std::uint32_t AdvanceTransformClock() {
+        return transformClock_.fetch_add(1, std::memory_order_relaxed) + 1;
+    }
 
     // Hierarchy.
     Object* Parent() const { return parent_; }
@@ -137,12 +167,22 @@ public:
 
     bool IsDestroyed() const { return destroyPending_; }
 
+    // Marked by a layout ("dontDestroyOnLoad") to survive scene loads. The engine honours it on a root: when
+    // its scene goes live, or when a copy of it is placed without a parent, the object moves to the objects
+    // that survive scene loads before it wakes. At run time, call Engine::DontDestroyOnLoad instead.
+    bool SurvivesLoads() const { return survivesLoads_; }
+    void SetSurvivesLoads(bool survives) { survivesLoads_ = survives; }
+
 private:
     friend class Engine;
     friend class Scene;
 
     void RefreshActive(bool parentActive);
     void DetachFromParent();
+    void Moved() { movedAt_ = TransformClock(); }
+
+    // One clock for every engine of the process: an engine only ever compares it with values it read.
+    static inline std::atomic<std::uint32_t> transformClock_{1};
 
     Engine* engine_;
     Scene* scene_ = nullptr;
@@ -153,6 +193,7 @@ private:
     bool activeInHierarchy_ = false;  // false until the object joins a live scene
     bool destroyPending_ = false;
     bool isTemplate_ = false;
+    bool survivesLoads_ = false;
 };
 
 }  // namespace engine

@@ -113,6 +113,12 @@ public:
 
     virtual BodyId CreateBody(const BodyDesc& desc) = 0;
     virtual void DestroyBody(BodyId body) = 0;
+    // A disabled body is out of the world until it is enabled again: it touches nothing, no query finds
+    // it, it does not move and MovedBodies never lists it; it keeps its shape and settings, so that a
+    // collider switched off and on again costs no allocation. Enabling places it at `pose` (a teleport) and
+    // starts it afresh: no contact from before counts as still touching, and a dynamic body comes back
+    // awake, at rest and without pending forces.
+    virtual void SetBodyEnabled(BodyId body, bool enabled, const BodyPose& pose) = 0;
     // A teleport: no sweep, contacts are found at the next step.
     virtual void SetPose(BodyId body, const BodyPose& pose) = 0;
     virtual BodyPose Pose(BodyId body) const = 0;

@@ -1,11 +1,16 @@
 #include "level_objects/auto_destroy.hpp"
 
-#include "engine/engine.hpp"
+#include "level_objects/spawn_pool.hpp"
 
 namespace game {
 
+void AutoDestroy::OnEnable() {
+    if (started_) SpawnPool::Finish(Owner(), DestroyingTime);  // shown again by its pool
+}
+
 void AutoDestroy::Start() {
-    GetEngine().Destroy(Owner(), DestroyingTime);
+    started_ = true;
+    SpawnPool::Finish(Owner(), DestroyingTime);
 }
 
 }  // namespace game

@@ -10,6 +10,7 @@
 #include "gameplay/gameplay_handler.hpp"
 #include "gameplay/zemko_controller.hpp"
 #include "level_objects/destructable_object.hpp"
+#include "level_objects/spawn_pool.hpp"
 #include "state/game_manager.hpp"
 
 namespace game {
@@ -28,7 +29,7 @@ void DamageByPlayer::OnCollisionEnter(const engine::Collision& collision) {
     if (!crate) return;
 
     if (engine::Object* effect = WoodhitEffect.Get()) {
-        GetEngine().Instantiate(*effect, collision.Points[0].Point, engine::Quat{1, 0, 0, 0});
+        SpawnPool::Of(GetEngine()).Spawn(*effect, collision.Points[0].Point, engine::Quat{1, 0, 0, 0});
     } else {
         Log().Warning("DamageByPlayer: no WoodhitEffect on " + Owner().Name);
     }

@@ -4,6 +4,7 @@
 #include "engine/physics/collider.hpp"
 #include "engine/physics/rigidbody.hpp"
 #include "gameplay/gameplay_handler.hpp"
+#include "level_objects/spawn_pool.hpp"
 
 namespace game {
 
@@ -24,13 +25,14 @@ void DestructableObject::TakeDamage(float _damage) {
     GameplayHandler* handler = GameplayHandler::instance.Get();
     engine::Object* debris = handler ? handler->DestBox.Get() : nullptr;
     engine::Object* coins = handler ? handler->DestCoins.Get() : nullptr;
+    SpawnPool& pool = SpawnPool::Of(engine);
     if (debris) {
-        engine.Instantiate(*debris, at, Owner().Rotation());
+        pool.Spawn(*debris, at, Owner().Rotation());
     } else {
         Log().Error("DestructableObject: no DestBox template for the broken crate");
     }
     if (coins) {
-        engine.Instantiate(*coins, at + engine::Vec3{0, 0.5f, 0}, engine::Quat{1, 0, 0, 0});
+        pool.Spawn(*coins, at + engine::Vec3{0, 0.5f, 0}, engine::Quat{1, 0, 0, 0});
     } else {
         Log().Error("DestructableObject: no DestCoins template for the spilled coins");
     }

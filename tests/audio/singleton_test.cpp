@@ -119,4 +119,31 @@ TEST_F(Singleton, InstanceAfterAManagerIsDestroyedWarnsAndReturnsNull) {
     }
 }
 
+// Asks for the sound manager as its object goes, as a behaviour that plays a sound on its way out would.
+class AsksOnTheWayOut final : public engine::Behaviour {
+    ENGINE_BEHAVIOUR(AsksOnTheWayOut)
+public:
+    void OnDestroy() override {
+        ++asked;
+        answer = SoundManager::Instance(GetEngine());
+    }
+    static int asked;
+    static SoundManager* answer;
+};
+int AsksOnTheWayOut::asked = 0;
+SoundManager* AsksOnTheWayOut::answer = nullptr;
+
+TEST_F(Singleton, InstanceWhileTheEngineShutsDownMakesNothing) {
+    AsksOnTheWayOut::asked = 0;
+    AsksOnTheWayOut::answer = reinterpret_cast<SoundManager*>(&AsksOnTheWayOut::asked);  // anything but null
+    {
+        host::MemoryPreferences prefs;
+        AudioRun run(prefs);
+        run.Engine().CreateObject("Pickup").AddComponent<AsksOnTheWayOut>();
+        run.Frame();
+    }  // the engine goes with no sound manager ever made
+    EXPECT_EQ(AsksOnTheWayOut::asked, 1);
+    EXPECT_EQ(AsksOnTheWayOut::answer, nullptr);
+}
+
 }  // namespace

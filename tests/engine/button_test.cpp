@@ -117,4 +117,73 @@ TEST_F(ButtonTest, ClickIsIgnoredUnlessInteractableActiveAndEnabled) {
     }
 }
 
+// Bindings laid out in a scene file are checked when the scene loads, not when the button is first pressed.
+class ButtonLayout : public testing_support::ContentFixture {
+protected:
+    ButtonLayout() {
+        engine.Classes().Add<Receiver>();
+        engine.Classes().Add<Bystander>();
+    }
+    void WriteScene(const std::string& control, const std::string& field, const std::string& bindings) {
+        content.Scene("Menu", R"({"objects": [
+            {"name": "GameManager", "components": [{"type": "Bystander"}, {"type": "Receiver"}]},
+            {"name": "Canvas", "children": [{"name": "Resume", "components": [{"type": ")" +
+                                  control + R"(", "fields": {")" + field + R"(": [)" + bindings +
+                                  "]}}]}]}]}");
+    }
+};
+
+TEST_F(ButtonLayout, BindingsThatCannotRunAreLayoutErrorsNamingFileObjectAndField) {
+    const std::string good = R"({"Target": "GameManager", "Call": "Add", "Argument": 4})";
+    struct Case {
+        const char* Control;
+        const char* Field;
+        const char* Bad;
+        const char* Message;
+    };
+    const Case cases[] = {
+        {"Button", "OnClick", R"({"Target": "GameManager", "Call": "Explode"})",
+         "object \"Canvas/Resume\": Button.OnClick[1].Call: no behaviour of \"GameManager\" has the "
+         "operation "
+         "\"Explode\" (it has Bystander, Receiver)"},
+        {"Button", "OnClick", R"({"Target": "Canvas", "Call": "Bump"})",
+         "Button.OnClick[1].Call: no behaviour of \"Canvas\" has the operation \"Bump\" (it has no "
+         "behaviours)"},
+        {"Button", "OnClick", R"({"Target": "GameManager", "Call": "Add"})",
+         "Button.OnClick[1].Call: the operation \"Add\" of Receiver needs an int \"Argument\""},
+        {"Button", "OnClick", R"({"Target": "GameManager", "Call": "Bump", "Argument": 2})",
+         "Button.OnClick[1].Call: the operation \"Bump\" of Receiver takes no \"Argument\""},
+        {"Button", "OnClick", R"({"Call": "Bump"})", "Button.OnClick[1]: a binding needs a \"Target\""},
+        {"Button", "OnClick", R"({"Target": "GameManager"})",
+         "Button.OnClick[1]: a binding needs a \"Call\""},
+        {"Button", "OnClick", R"({"Target": "Nowhere", "Call": "Bump"})",
+         "Button.OnClick[1].Target: dangling reference: no object at \"Nowhere\""},
+        {"Slider", "OnValueChanged", R"({"Target": "GameManager", "Call": "Wave!"})",
+         "object \"Canvas/Resume\": Slider.OnValueChanged[1].Call: no behaviour of \"GameManager\" has the "
+         "operation \"Wave!\""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Bad);
+        host.Log.Clear();
+        WriteScene(c.Control, c.Field, good + ", " + c.Bad);
+        EXPECT_FALSE(engine.LoadSceneNow("Menu"));
+        EXPECT_TRUE(Logged(c.Message)) << (host.Log.Lines().empty() ? "" : host.Log.Lines().back().Message);
+        EXPECT_TRUE(Logged("scenes/Menu.json"));
+        EXPECT_EQ(host.Log.Count(host::LogLevel::Error), 2u) << "the scene's refusal and the one binding";
+    }
+}
+
+TEST_F(ButtonLayout, GoodBindingsLoadAndRunWhenPressed) {
+    WriteScene(
+        "Button", "OnClick",
+        R"({"Target": "GameManager", "Call": "Add", "Argument": 4}, {"Target": "GameManager", "Call": "Wave"},
+                  {"Target": "GameManager", "Call": "Bump"})");
+    ASSERT_TRUE(engine.LoadSceneNow("Menu")) << host.Log.Lines().back().Message;
+    EXPECT_TRUE(engine.ClickButton("Canvas/Resume"));
+    engine::Object* manager = engine.Find("GameManager");
+    EXPECT_EQ(manager->GetComponent<Receiver>()->Calls, (std::vector<int>{4, -1}));
+    EXPECT_EQ(manager->GetComponent<Bystander>()->Waves, 1);
+    EXPECT_EQ(host.Log.Count(host::LogLevel::Error), 0u);
+}
+
 }  // namespace

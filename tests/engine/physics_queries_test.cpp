@@ -83,6 +83,60 @@ TEST_F(PhysicsQueries, AHiddenObjectIsNotFound) {
     EXPECT_EQ(Overlapping({0, 0.5f, 0}, 0.4f, engine::kAllLayers), Names{"Crate"});
 }
 
+TEST_F(PhysicsQueries, AColliderSwitchedOffKeepsItsBodyForWhenItIsSwitchedOnAgain) {
+    const host::BodyId body = crate->Body();
+    const std::size_t bodies = engine.Physics().BodyCount();
+    const int made = host.Physics().BodyCount();
+    crate->Owner().SetActive(false);
+    EXPECT_FALSE(crate->InWorld());
+    EXPECT_EQ(engine.Physics().BodyCount(), bodies - 1);
+    EXPECT_EQ(engine.Physics().KeptBodyCount(), 1u);
+    EXPECT_EQ(host.Physics().BodyCount(), made);  // kept, not destroyed
+    // Moved while switched off, it comes back where its object now is, with the same body.
+    crate->Owner().SetPosition({10, 0.5f, 0});
+    Frame();
+    crate->Owner().SetActive(true);
+    EXPECT_EQ(crate->Body(), body);
+    EXPECT_EQ(engine.Physics().KeptBodyCount(), 0u);
+    EXPECT_EQ(Overlapping({0, 0.5f, 0}, 0.4f, engine::kAllLayers), Names{});
+    EXPECT_EQ(Overlapping({10, 0.5f, 0}, 0.4f, engine::kAllLayers), Names{"Crate"});
+    const auto hit = engine.Physics().Linecast({10, 0.5f, -5}, {10, 0.5f, 5});
+    ASSERT_TRUE(hit.has_value());
+    EXPECT_EQ(hit->HitCollider, crate);
+}
+
+TEST_F(PhysicsQueries, AColliderResizedOrDestroyedWhileSwitchedOffLetsItsKeptBodyGo) {
+    const int made = host.Physics().BodyCount();
+    crate->SetEnabled(false);
+    crate->Size = {4, 1, 4};
+    crate->SetEnabled(true);  // the new size is read: a new body
+    EXPECT_EQ(host.Physics().BodyCount(), made);
+    EXPECT_EQ(engine.Physics().KeptBodyCount(), 0u);
+    EXPECT_EQ(Overlapping({1.8f, 0.5f, 0}, 0.1f, engine::kAllLayers), Names{"Crate"});
+
+    crate->Owner().SetActive(false);
+    engine.Destroy(crate->Owner());
+    Frame();
+    EXPECT_EQ(engine.Physics().KeptBodyCount(), 0u);
+    EXPECT_EQ(host.Physics().BodyCount(), made - 1);
+}
+
+TEST_F(PhysicsQueries, ABodyFollowsAParentMovedByTheGameAndStaysWhereItsObjectStays) {
+    engine::Object& rig = engine.CreateObject("Rig");
+    Box(engine, "Part", {0, 0.5f, 3}, {1, 1, 1}, {}, &rig);
+    Frame();
+    EXPECT_EQ(Overlapping({0, 0.5f, 3}, 0.4f, engine::kAllLayers), Names{"Part"});
+    rig.SetPosition({5, 0, 0});  // only the parent is set
+    Frame();
+    EXPECT_EQ(Overlapping({0, 0.5f, 3}, 0.4f, engine::kAllLayers), Names{});
+    EXPECT_EQ(Overlapping({5, 0.5f, 3}, 0.4f, engine::kAllLayers), Names{"Part"});
+    rig.SetLocalRotation(engine::FromEuler({0, 90, 0}));  // turned about its origin: the part swings round
+    Frame();
+    EXPECT_EQ(Overlapping({8, 0.5f, 0}, 0.4f, engine::kAllLayers), Names{"Part"});
+    Frame();  // nothing moved since: it stays
+    EXPECT_EQ(Overlapping({8, 0.5f, 0}, 0.4f, engine::kAllLayers), Names{"Part"});
+}
+
 TEST_F(PhysicsQueries, ALinecastReportsWhatItHitsAndHowFar) {
     Box(engine, "Wall", {3, 1, 0}, {1, 2, 4});  // its face at x = 2.5
     const auto hit = engine.Physics().Linecast({1, 1, 0}, {6, 1, 0});

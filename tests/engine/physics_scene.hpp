@@ -32,11 +32,14 @@ T& Spawn(engine::Engine& e, const std::string& name, Vec3 position, F&& setUp,
 }
 
 inline engine::BoxCollider& Box(engine::Engine& e, const std::string& name, Vec3 position, Vec3 size,
-                                Vec3 euler = {0, 0, 0}) {
-    return Spawn<engine::BoxCollider>(e, name, position, [&](engine::BoxCollider& c) {
-        c.Size = size;
-        c.Owner().SetEulerAngles(euler);
-    });
+                                Vec3 euler = {0, 0, 0}, engine::Object* parent = nullptr) {
+    return Spawn<engine::BoxCollider>(
+        e, name, position,
+        [&](engine::BoxCollider& c) {
+            c.Size = size;
+            c.Owner().SetEulerAngles(euler);
+        },
+        parent);
 }
 
 inline engine::BoxCollider& Ground(engine::Engine& e) {

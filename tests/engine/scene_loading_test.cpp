@@ -15,10 +15,30 @@ public:
 };
 int Keeper::destroyed = 0;
 
+// Counts its wakes and ends, to show a survivor wakes once and is never destroyed by a load.
+class Lifetime final : public engine::Behaviour {
+    ENGINE_BEHAVIOUR(Lifetime)
+public:
+    void Awake() override {
+        ++awakes;
+        awokeInPersistentScene = Owner().GetScene() == &GetEngine().PersistentScene();
+    }
+    void OnDestroy() override { ++destroyed; }
+    static int awakes;
+    static int destroyed;
+    static bool awokeInPersistentScene;
+};
+int Lifetime::awakes = 0;
+int Lifetime::destroyed = 0;
+bool Lifetime::awokeInPersistentScene = false;
+
 class Loads : public testing_support::ContentFixture {
 protected:
     Loads() {
         engine.Classes().Add<Keeper>();
+        engine.Classes().Add<Lifetime>();
+        Lifetime::awakes = Lifetime::destroyed = 0;
+        Lifetime::awokeInPersistentScene = false;
         content.Scene("First", R"({"objects": [{"name": "Manager", "components": [{"type": "Keeper"}]},
                                                {"name": "Level", "children": [{"name": "Crate"}]}]})");
         content.Scene("Second", R"({"objects": [{"name": "Menu"}]})");
@@ -89,6 +109,97 @@ TEST_F(Loads, ASecondSurvivorOfTheSameKindIsAnotherObject) {
     ASSERT_TRUE(engine.LoadSceneNow("First"));
     ASSERT_TRUE(engine.LoadSceneNow("First"));
     EXPECT_EQ(engine.CountObjectsOfType<Keeper>(), 2) << "keeping one is the behaviour's own business";
+}
+
+TEST_F(Loads, ALaidOutSurvivorWakesOnceAndOutlivesEveryLaterLoad) {
+    content.Scene("Menu", R"({"objects": [
+        {"name": "Music", "dontDestroyOnLoad": true, "components": [{"type": "Lifetime"}],
+         "children": [{"name": "Speaker"}]},
+        {"name": "Title"}]})");
+    ASSERT_TRUE(engine.LoadSceneNow("Menu"));
+    engine::Ref<engine::Object> music = engine.Find("Music");
+    ASSERT_TRUE(music);
+    EXPECT_EQ(music->GetScene(), &engine.PersistentScene());
+    EXPECT_TRUE(Lifetime::awokeInPersistentScene) << "moved before it woke";
+    EXPECT_NE(engine.Find("Music/Speaker"), nullptr) << "its children go with it";
+    EXPECT_EQ(engine.Find("Title")->GetScene(), engine.ActiveScene()) << "only the marked root survives";
+
+    for (const char* next : {"Second", "First", "Second"}) {
+        SCOPED_TRACE(next);
+        engine.LoadScene(next);
+        Frame();
+        EXPECT_EQ(engine.ActiveSceneName(), next);
+        ASSERT_TRUE(music);
+        EXPECT_TRUE(music->ActiveInHierarchy());
+        EXPECT_EQ(engine.Find("Title"), nullptr);
+    }
+    EXPECT_EQ(Lifetime::awakes, 1);
+    EXPECT_EQ(Lifetime::destroyed, 0);
+}
+
+TEST_F(Loads, TemplateCopiesCarryTheSurvivorMarkUnlessTheLayoutClearsIt) {
+    content.Prefab("Jukebox", R"({"objects": [{"name": "Jukebox", "dontDestroyOnLoad": true,
+                                               "components": [{"type": "Lifetime"}]}]})");
+    content.Scene("Hall", R"({"objects": [{"prefab": "Jukebox", "name": "Kept"},
+                                          {"prefab": "Jukebox", "name": "Plain", "dontDestroyOnLoad": false}]})");
+    ASSERT_TRUE(engine.LoadSceneNow("Hall"));
+    engine::Ref<engine::Object> kept = engine.Find("Kept");
+    engine::Ref<engine::Object> plain = engine.Find("Plain");
+    ASSERT_TRUE(kept && plain);
+
+    // A copy placed at run time without a parent survives as well; one placed under a parent follows it.
+    engine::Object* jukebox = engine.Template("Jukebox");
+    ASSERT_NE(jukebox, nullptr);
+    engine::Ref<engine::Object> spawned = engine.Instantiate(*jukebox);
+    engine::Object& shelf = engine.CreateObject("Shelf");
+    engine::Ref<engine::Object> onShelf = engine.Instantiate(*jukebox, &shelf);
+
+    ASSERT_TRUE(engine.LoadSceneNow("Second"));
+    EXPECT_TRUE(kept);
+    EXPECT_TRUE(spawned);
+    EXPECT_FALSE(plain);
+    EXPECT_FALSE(onShelf);
+    EXPECT_EQ(Lifetime::destroyed, 2);
+}
+
+TEST_F(Loads, TheSurvivorMarkIsCheckedLikeEveryOtherKey) {
+    content.Prefab("Jukebox", R"({"objects": [{"name": "Jukebox", "dontDestroyOnLoad": true}]})");
+    struct Case {
+        const char* Layout;
+        const char* Message;
+    };
+    const Case cases[] = {
+        {R"({"objects": [{"name": "A", "children": [{"name": "B", "dontDestroyOnLoad": true}]}]})",
+         "object \"A/B\": only a root object can survive scene loads"},
+        {R"({"objects": [{"name": "A", "dontDestroyOnLoad": "yes"}]})",
+         "object \"A\": \"dontDestroyOnLoad\" must be a boolean"},
+        {R"({"objects": [{"name": "A", "children": [{"prefab": "Jukebox"}]}]})",
+         "object \"A/Jukebox\": template \"Jukebox\" survives scene loads, so a copy of it must be a root "
+         "object"},
+    };
+    ASSERT_TRUE(engine.LoadSceneNow("First"));
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Layout);
+        host.Log.Clear();
+        content.Scene("Bad", c.Layout);
+        EXPECT_FALSE(engine.LoadSceneNow("Bad"));
+        EXPECT_TRUE(Logged(c.Message)) << (host.Log.Lines().empty() ? "" : host.Log.Lines().back().Message);
+        EXPECT_EQ(engine.ActiveSceneName(), "First");
+        EXPECT_EQ(engine.PersistentScene().Objects().size(), 1u)
+            << "First's keeper alone: nothing refused survives";
+    }
+}
+
+TEST_F(Loads, SceneNamesCannotReachOutsideTheScenesFolder) {
+    content.Write("secret.json", R"({"objects": [{"name": "Stolen"}]})");
+    ASSERT_TRUE(engine.LoadSceneNow("First"));
+    for (const char* name : {"../secret", "/etc/passwd", "", "a//b", "./First"}) {
+        SCOPED_TRACE(name);
+        host.Log.Clear();
+        EXPECT_FALSE(engine.LoadSceneNow(name));
+        EXPECT_TRUE(Logged("it is not a scene name"));
+        EXPECT_EQ(engine.Find("Stolen"), nullptr);
+    }
 }
 
 }  // namespace

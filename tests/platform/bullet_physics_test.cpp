@@ -97,6 +97,62 @@ TEST(BulletPhysics, APairStartsAgainAfterSeparating) {
     }
 }
 
+TEST(BulletPhysics, ADisabledBodyIsOutOfTheWorldUntilEnabledAgainWhereItIsPlaced) {
+    platform::BulletPhysics world;
+    world.CreateBody(BoxAt(0, 0, 0, 1, BodyKind::Static, 1, true));
+    const host::BodyId mover = world.CreateBody(BoxAt(0, 0, 0, 0.5f, BodyKind::Kinematic, 2));
+    host::RayHit hit;
+    world.Step(0.02f);
+    EXPECT_EQ(world.ContactStarts().size(), 1u);
+
+    world.SetBodyEnabled(mover, false, {});
+    EXPECT_FALSE(world.CheckSphere({0, 0, 0}, 0.1f, ~0u, false));
+    EXPECT_FALSE(world.Raycast({-5, 0, 0}, {5, 0, 0}, ~0u, false, hit));
+    world.SetPose(mover, {{0, 3, 0}, {}});  // ignored while disabled
+    for (int i = 0; i < 3; ++i) {
+        world.Step(0.02f);
+        EXPECT_TRUE(world.ContactStarts().empty());
+    }
+
+    world.SetBodyEnabled(mover, true, {{20, 0, 0}, {}});
+    EXPECT_FALSE(world.CheckSphere({0, 0, 0}, 0.1f, ~0u, false));
+    ASSERT_TRUE(world.Raycast({20, 0, -5}, {20, 0, 5}, ~0u, false, hit));
+    EXPECT_EQ(hit.UserId, 2u);
+    world.SetPose(mover, {{0, 0, 0}, {}});
+    world.Step(0.02f);
+    EXPECT_EQ(world.ContactStarts().size(), 1u);
+
+    // Switched off and on between two steps in place: the touch starts again, as for a new body.
+    world.SetBodyEnabled(mover, false, {});
+    world.SetBodyEnabled(mover, true, {{0, 0, 0}, {}});
+    world.Step(0.02f);
+    EXPECT_EQ(world.ContactStarts().size(), 1u);
+}
+
+TEST(BulletPhysics, ADisabledDynamicBodyHoldsStillAndComesBackAtRestAndAwake) {
+    platform::BulletPhysics world;
+    world.CreateBody(BoxAt(0, -5, 0, 5, BodyKind::Static, 1));
+    BodyDesc ball = BoxAt(0, 3, 0, 0.25f, BodyKind::Dynamic, 2);
+    ball.UseGravity = true;
+    const host::BodyId body = world.CreateBody(ball);
+    world.SetVelocity(body, {0, -4, 0});
+    world.Step(0.02f);
+    world.SetBodyEnabled(body, false, {});
+    const float y = world.Pose(body).Position.Y;
+    for (int i = 0; i < 10; ++i) {
+        world.Step(0.02f);
+        EXPECT_TRUE(world.MovedBodies().empty());
+    }
+    EXPECT_EQ(world.Pose(body).Position.Y, y);
+
+    world.SetBodyEnabled(body, true, {{0, 2, 0}, {}});
+    EXPECT_EQ(world.Velocity(body).Y, 0.0f);
+    world.Step(0.02f);
+    ASSERT_EQ(world.MovedBodies().size(), 1u);
+    EXPECT_LT(world.Pose(body).Position.Y, 2.0f);  // falls again
+    EXPECT_GT(world.Pose(body).Position.Y, 2.0f - 0.01f);
+}
+
 TEST(BulletPhysics, WhatACharacterTouchedLastsUntilItsNextMoveAfterAStep) {
     platform::BulletPhysics world;
     world.CreateBody(BoxAt(2, 0, 0, 0.5f, BodyKind::Static, 1));  // its face at x = 1.5

@@ -10,6 +10,52 @@ void ButtonBinding::Describe(FieldsBuilder<ButtonBinding>& f) {
         .Field("Argument", &ButtonBinding::Argument);
 }
 
+namespace {
+
+const OperationInfo* FindOperationOn(const Object& target, std::string_view name, Behaviour** receiver) {
+    for (const auto& b : target.Behaviours()) {
+        if (const OperationInfo* op = b->Class().FindOperation(name)) {
+            *receiver = b.get();
+            return op;
+        }
+    }
+    return nullptr;
+}
+
+}  // namespace
+
+void FieldCodec<ButtonBinding>::Load(ButtonBinding& out, const Json& v, LoadContext& c) {
+    detail::LoadRecord(RecordOf<ButtonBinding>(), &out, v, c);
+    if (!v.is_object()) return;
+    // Values of the wrong kind or references that lead nowhere were reported by the record itself.
+    const auto target = v.find("Target");
+    const auto call = v.find("Call");
+    if (target == v.end() || target->is_null()) {
+        c.Error("a binding needs a \"Target\"");
+        return;
+    }
+    if (call == v.end()) {
+        c.Error("a binding needs a \"Call\"");
+        return;
+    }
+    const Object* o = out.Target.Get();
+    if (!o || !call->is_string()) return;
+    c.PushField("Call");
+    Behaviour* receiver = nullptr;
+    if (const OperationInfo* op = FindOperationOn(*o, out.Call, &receiver); !op) {
+        std::string classes;
+        for (const auto& b : o->Behaviours()) classes += (classes.empty() ? "" : ", ") + b->Class().Name;
+        c.Error("no behaviour of \"" + o->Path() + "\" has the operation \"" + out.Call + "\" (it has " +
+                (classes.empty() ? std::string("no behaviours") : classes) + ")");
+    } else if (op->TakesInt && !out.Argument) {
+        c.Error("the operation \"" + out.Call + "\" of " + receiver->Class().Name +
+                " needs an int \"Argument\"");
+    } else if (!op->TakesInt && out.Argument) {
+        c.Error("the operation \"" + out.Call + "\" of " + receiver->Class().Name + " takes no \"Argument\"");
+    }
+    c.PopField();
+}
+
 void RunBindings(Engine& engine, const std::vector<ButtonBinding>& bindings, std::string_view control) {
     // By index: an operation may change what the control is bound to.
     for (std::size_t i = 0; i < bindings.size(); ++i) {
@@ -20,13 +66,7 @@ void RunBindings(Engine& engine, const std::vector<ButtonBinding>& bindings, std
             continue;
         }
         Behaviour* receiver = nullptr;
-        const OperationInfo* op = nullptr;
-        for (const auto& b : target->Behaviours()) {
-            if ((op = b->Class().FindOperation(binding.Call))) {
-                receiver = b.get();
-                break;
-            }
-        }
+        const OperationInfo* op = FindOperationOn(*target, binding.Call, &receiver);
         if (!op) {
             engine.Log().Error(Format("{0}: no behaviour of {1} has the operation '{2}'", control,
                                       target->Path(), binding.Call));

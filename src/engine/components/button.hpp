@@ -19,6 +19,18 @@ struct ButtonBinding {
     static void Describe(FieldsBuilder<ButtonBinding>& f);
 };
 
+// A binding is read as the record it is, then checked against its target as laid out: an operation that
+// no behaviour of the target has, or an argument that does not fit it, is a layout error, found at load
+// rather than on the first press.
+template <>
+struct FieldCodec<ButtonBinding> {
+    static void Load(ButtonBinding& out, const Json& v, LoadContext& c);
+    static void Remap(ButtonBinding& b, const CloneMap& map) {
+        detail::RemapRecord(RecordOf<ButtonBinding>(), &b, map);
+    }
+    static void Save(const ButtonBinding& b, Json& out) { out = SaveRecord(RecordOf<ButtonBinding>(), &b); }
+};
+
 // Runs each binding: the first behaviour of the target that has the operation. Errors are logged.
 void RunBindings(Engine& engine, const std::vector<ButtonBinding>& bindings, std::string_view control);
 

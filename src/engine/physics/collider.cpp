@@ -23,4 +23,8 @@ void Collider::OnDisable() {
     GetEngine().Physics().Remove(*this);
 }
 
+void Collider::OnDestroy() {
+    GetEngine().Physics().Release(*this);
+}
+
 }  // namespace engine

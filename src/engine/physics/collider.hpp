@@ -13,7 +13,8 @@ class Rigidbody;
 // Base of the box, sphere and capsule colliders and of the character controller. A collider has a body in
 // the physics world while it is enabled on an active object: a hidden object touches nothing and no query
 // finds it. Its shape and size are read when the body is made (on enabling); to resize a live collider,
-// disable and enable it. The object's world scale scales the shape; its layer is the body's layer.
+// disable and enable it. The object's world scale scales the shape; its layer is the body's layer. Switched
+// off, a collider keeps its body out of the world, so that switching it on again allocates nothing.
 //
 // The kind of body follows the object:
 //   - a Rigidbody on the object makes the first collider dynamic (kinematic when IsKinematic);
@@ -38,6 +39,7 @@ public:
 
     void OnEnable() override;
     void OnDisable() override;
+    void OnDestroy() override;
 
 protected:
     template <class T>
@@ -52,6 +54,7 @@ private:
     host::BodyId body_ = host::kNoBody;
     std::uint32_t slot_ = 0;
     host::BodyKind kind_ = host::BodyKind::Static;
+    bool kept_ = false;  // slot_ holds its body, out of the world
 };
 
 }  // namespace engine

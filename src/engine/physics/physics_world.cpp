@@ -36,6 +36,18 @@ float DampingFromDrag(float drag) {
     return 1 - std::exp(-std::max(0.0f, drag));
 }
 
+bool SameShape(const host::ShapeDesc& a, const host::ShapeDesc& b) {
+    return a.Type == b.Type && a.HalfExtents.X == b.HalfExtents.X && a.HalfExtents.Y == b.HalfExtents.Y &&
+           a.HalfExtents.Z == b.HalfExtents.Z && a.Radius == b.Radius && a.Height == b.Height;
+}
+
+// Whether a body made as `a` can serve where `b` is wanted (pose and user id aside).
+bool SameBody(const host::BodyDesc& a, const host::BodyDesc& b) {
+    return SameShape(a.Shape, b.Shape) && a.Kind == b.Kind && a.IsTrigger == b.IsTrigger &&
+           a.Layer == b.Layer && a.Group == b.Group && a.Mass == b.Mass && a.UseGravity == b.UseGravity &&
+           a.LinearDamping == b.LinearDamping && a.AngularDamping == b.AngularDamping;
+}
+
 }  // namespace
 
 PhysicsWorld::PhysicsWorld(host::Physics* service) : service_(service) {
@@ -88,34 +100,15 @@ void PhysicsWorld::Add(Collider& collider) {
     bool drives = false;
     std::uint32_t group = 0;
     const host::BodyKind kind = KindFor(collider, drives, group);
-
-    std::uint32_t index;
-    if (!freeSlots_.empty()) {
-        index = freeSlots_.back();
-        freeSlots_.pop_back();
-    } else {
-        index = static_cast<std::uint32_t>(slots_.size());
-        slots_.push_back(Slot{});
-        slots_.back().Generation = 1;
-    }
-    Slot& s = slots_[index];
     Object& o = collider.Owner();
-    s.Owner = &collider;
-    s.Obj = &o;
-    s.Kind = kind;
-    s.Scale = o.WorldScale();
-    s.Center = collider.Center * s.Scale;
-    s.LastPosition = o.Position();
-    s.LastRotation = o.Rotation();
+    const float scale = o.WorldScale();
 
     host::BodyDesc d;
-    d.Shape = collider.Shape(s.Scale);
+    d.Shape = collider.Shape(scale);
     d.Kind = kind;
     d.IsTrigger = kind != host::BodyKind::Character && collider.IsTrigger;
     d.Layer = o.Layer;
     d.Group = group;
-    d.UserId = UserId(index, s.Generation);
-    d.Pose = PoseFor(s, s.LastPosition, s.LastRotation);
     Rigidbody* rb = drives ? EnabledRigidbody(o) : nullptr;
     if (rb) {
         d.Mass = rb->mass_;
@@ -123,7 +116,47 @@ void PhysicsWorld::Add(Collider& collider) {
         d.LinearDamping = DampingFromDrag(rb->drag_);
         d.AngularDamping = DampingFromDrag(rb->angularDrag_);
     }
-    collider.body_ = service_->CreateBody(d);
+
+    std::uint32_t index = collider.slot_;
+    const bool kept = collider.kept_;
+    collider.kept_ = false;
+    if (kept) {
+        --keptBodies_;
+        if (!SameBody(descs_[index], d)) {  // resized, or its kind changed: made anew
+            service_->DestroyBody(slots_[index].Kept);
+            FreeSlot(index);
+        }
+    }
+    const bool reuse = kept && slots_[index].Owner == &collider;
+    if (!reuse) {
+        if (!freeSlots_.empty()) {
+            index = freeSlots_.back();
+            freeSlots_.pop_back();
+        } else {
+            index = static_cast<std::uint32_t>(slots_.size());
+            slots_.push_back(Slot{});
+            slots_.back().Generation = 1;
+            descs_.emplace_back();
+        }
+    }
+    Slot& s = slots_[index];
+    s.Owner = &collider;
+    s.Obj = &o;
+    s.Kind = kind;
+    s.Scale = scale;
+    s.Center = collider.Center * s.Scale;
+    s.LastPosition = o.Position();
+    s.LastRotation = o.Rotation();
+    d.UserId = UserId(index, s.Generation);
+    d.Pose = PoseFor(s, s.LastPosition, s.LastRotation);
+    if (reuse) {
+        collider.body_ = s.Kept;
+        s.Kept = host::kNoBody;
+        service_->SetBodyEnabled(collider.body_, true, d.Pose);
+    } else {
+        descs_[index] = d;
+        collider.body_ = service_->CreateBody(d);
+    }
     collider.slot_ = index;
     collider.kind_ = kind;
     s.LiveIndex = static_cast<std::int32_t>(live_.size());
@@ -149,18 +182,41 @@ void PhysicsWorld::Remove(Collider& collider) {
         }
         rb->collider_ = nullptr;
     }
-    service_->DestroyBody(collider.body_);
-    collider.body_ = host::kNoBody;
     Slot& s = slots_[collider.slot_];
     const auto at = static_cast<std::size_t>(s.LiveIndex);
     live_[at] = live_.back();
     slots_[live_[at]].LiveIndex = s.LiveIndex;
     live_.pop_back();
-    s = Slot{.Generation = s.Generation + 1};
-    freeSlots_.push_back(collider.slot_);
-    // Another collider of the object takes the rigid body over.
+    s.LiveIndex = -1;
     Object& o = collider.Owner();
+    if (o.IsDestroyed()) {
+        service_->DestroyBody(collider.body_);
+        FreeSlot(collider.slot_);
+    } else {
+        // Kept for the next time it is switched on: hit volumes and pooled objects come and go often.
+        service_->SetBodyEnabled(collider.body_, false, {});
+        s.Kept = collider.body_;
+        collider.kept_ = true;
+        ++keptBodies_;
+    }
+    collider.body_ = host::kNoBody;
+    // Another collider of the object takes the rigid body over.
     if (rb && o.ActiveInHierarchy() && !o.IsDestroyed()) Refresh(o);
+}
+
+void PhysicsWorld::Release(Collider& collider) {
+    Remove(collider);
+    if (!collider.kept_) return;
+    collider.kept_ = false;
+    --keptBodies_;
+    service_->DestroyBody(slots_[collider.slot_].Kept);
+    FreeSlot(collider.slot_);
+}
+
+void PhysicsWorld::FreeSlot(std::uint32_t index) {
+    Slot& s = slots_[index];
+    s = Slot{.Generation = s.Generation + 1};
+    freeSlots_.push_back(index);
 }
 
 void PhysicsWorld::Refresh(Object& object) {
@@ -184,7 +240,8 @@ Collider* PhysicsWorld::Resolve(std::uint64_t userId) const {
     const auto index = static_cast<std::uint32_t>(userId);
     if (index >= slots_.size()) return nullptr;
     const Slot& s = slots_[index];
-    return s.Owner && s.Generation == static_cast<std::uint32_t>(userId >> 32) ? s.Owner : nullptr;
+    return s.Owner && s.LiveIndex >= 0 && s.Generation == static_cast<std::uint32_t>(userId >> 32) ? s.Owner
+                                                                                                   : nullptr;
 }
 
 host::CharacterMoveResult PhysicsWorld::MoveCharacter(CharacterController& controller, Vec3 displacement) {
@@ -211,12 +268,17 @@ host::CharacterMoveResult PhysicsWorld::MoveCharacter(CharacterController& contr
 // ---- stepping --------------------------------------------------------------------------------------
 
 void PhysicsWorld::SyncPoses() {
+    // Most bodies stand still (static scenery, sleeping piles): only those whose object or a parent of it
+    // had its transform set since the last sync can have moved.
+    const std::uint32_t since = syncedAt_;
+    syncedAt_ = Object::AdvanceTransformClock();
     constexpr std::size_t kAhead = 8;  // bodies' objects are scattered: fetch them a few bodies early
     const std::size_t n = live_.size();
     for (std::size_t i = 0; i < n; ++i) {
         if (i + kAhead < n) __builtin_prefetch(slots_[live_[i + kAhead]].Obj);
         Slot& s = slots_[live_[i]];
         const Object& o = *s.Obj;
+        if (!o.MovedSince(since)) continue;
         const bool root = o.Parent() == nullptr;  // most bodies: no need to walk up the hierarchy
         const Vec3 p = root ? o.LocalPosition() : o.Position();
         const Quat q = root ? o.LocalRotation() : o.Rotation();

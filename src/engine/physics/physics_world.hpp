@@ -47,13 +47,14 @@ struct RaycastHit {
 // by the host's physics service. Without a service every query finds nothing.
 //
 // Each frame (Engine::Tick, step 3), for every fixed step of scaled time: static, kinematic and character
-// bodies take their objects' world poses (only when the game moved them), dynamic bodies moved by the game
-// are placed there too, the world steps, and the dynamic bodies that moved give their poses back to their
-// objects. Then, once, the contacts that started in those steps are delivered, in the order they started:
-// OnCollisionEnter (solid pairs with at least one dynamic body or character controller) and OnTriggerEnter
-// (pairs with a trigger, not both static), to the enabled behaviours of each of the two colliders' own
-// objects (not their parents). A contact is skipped for a receiver when either collider has left the world
-// or either object was hidden or destroyed by an earlier handler.
+// bodies take their objects' world poses (only when the game moved them, or a parent of them: see
+// Object::MovedSince), dynamic bodies moved by the game are placed there too, the world steps, and the
+// dynamic bodies that moved give their poses back to their objects. Then, once, the contacts that started in
+// those steps are delivered, in the order they started: OnCollisionEnter (solid pairs with at least one
+// dynamic body or character controller) and OnTriggerEnter (pairs with a trigger, not both static), to the
+// enabled behaviours of each of the two colliders' own objects (not their parents). A contact is skipped for
+// a receiver when either collider has left the world or either object was hidden or destroyed by an earlier
+// handler.
 class PhysicsWorld {
 public:
     explicit PhysicsWorld(host::Physics* service);
@@ -89,15 +90,20 @@ public:
     void Step(float seconds);
     void DeliverContacts();
 
-    // Colliders and their bodies.
+    // Colliders and their bodies. A collider switched off keeps its body, out of the world, and takes it
+    // back when switched on again unless its shape or kind changed meanwhile; its body goes for good with
+    // its object (Release).
     void Add(Collider& collider);
     void Remove(Collider& collider);
+    void Release(Collider& collider);
     // Remakes the bodies of the object's colliders whose kind changed (a Rigidbody came or went).
     void Refresh(Object& object);
     host::CharacterMoveResult MoveCharacter(CharacterController& controller, Vec3 displacement);
     // The collider a user id of the service stands for, while it is in the world.
     Collider* Resolve(std::uint64_t userId) const;
     std::size_t BodyCount() const { return live_.size(); }
+    // Bodies kept for colliders that are switched off.
+    std::size_t KeptBodyCount() const { return keptBodies_; }
 
 private:
     struct Slot {
@@ -110,10 +116,12 @@ private:
         Vec3 Center{0, 0, 0};  // scaled
         Vec3 LastPosition{0, 0, 0};
         Quat LastRotation{1, 0, 0, 0};
+        host::BodyId Kept = host::kNoBody;  // the body of a collider that is switched off
     };
 
     host::BodyKind KindFor(const Collider& collider, bool& drivesRigidbody, std::uint32_t& group) const;
     host::BodyPose PoseFor(const Slot& slot, Vec3 position, Quat rotation) const;
+    void FreeSlot(std::uint32_t index);
     void SyncPoses();
     void WriteBack();
     static std::uint64_t UserId(std::uint32_t slot, std::uint32_t generation) {
@@ -122,8 +130,11 @@ private:
 
     host::Physics* service_;
     std::vector<Slot> slots_;
+    std::vector<host::BodyDesc> descs_;  // by slot: what each body was made as (pose and user id aside)
     std::vector<std::uint32_t> freeSlots_;
     std::vector<std::uint32_t> live_;  // slots in use
+    std::size_t keptBodies_ = 0;
+    std::uint32_t syncedAt_ = 0;  // the transform clock at the last pose sync
     std::vector<host::ContactStart> pending_;
     std::vector<std::uint64_t> overlapIds_;
     std::vector<Collider*> overlapResult_;

@@ -2,13 +2,82 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstdlib>
+#include <mutex>
+#include <new>
 
+#include <LinearMath/btAlignedAllocator.h>
 #include <btBulletCollisionCommon.h>
 #include <btBulletDynamicsCommon.h>
 
 namespace platform {
 
 namespace {
+
+// Bullet's broadphase frees and allocates a tree node whenever a body starts or stops moving, and its
+// caches come and go with contacts: small blocks, again and again. Its blocks are kept here in free lists
+// by size instead of going back to the heap, so steady play costs the heap nothing. New blocks come from
+// operator new. Installed for the whole process before main, so every Bullet block passes through it; a
+// block from before (none expected) is told apart by the mark beside it and goes back to free().
+class BulletBlocks {
+public:
+    static void* Allocate(std::size_t size) {
+        const std::size_t sizeClass = (size + kGrain - 1) / kGrain;
+        if (sizeClass >= kClasses) return Mark(::operator new(size + kHeader), 0);
+        {
+            std::lock_guard<std::mutex> lock(mutex_);
+            if (FreeBlock* b = free_[sizeClass]) {
+                free_[sizeClass] = b->Next;
+                return Mark(b, sizeClass);
+            }
+        }
+        const std::size_t bytes = sizeClass * kGrain + kHeader;
+        return Mark(::operator new(bytes), sizeClass);
+    }
+    static void Free(void* p) {
+        if (!p) return;
+        auto* header = static_cast<std::uint64_t*>(p) - 2;
+        if (header[1] != kMark) {
+            std::free(p);
+            return;
+        }
+        const std::uint64_t sizeClass = header[0];
+        if (sizeClass == 0) {
+            ::operator delete(header);
+            return;
+        }
+        auto* b = reinterpret_cast<FreeBlock*>(header);
+        std::lock_guard<std::mutex> lock(mutex_);
+        b->Next = free_[sizeClass];
+        free_[sizeClass] = b;
+    }
+
+private:
+    struct FreeBlock {
+        FreeBlock* Next;
+    };
+    static constexpr std::size_t kGrain = 16;
+    static constexpr std::size_t kClasses = 129;  // pooled up to 2 KiB
+    static constexpr std::size_t kHeader = 16;    // keeps the block 16-byte aligned
+    static constexpr std::uint64_t kMark = 0xB10C5B10C5B10C5BULL;
+
+    // The mark sits where a malloc'd block keeps its chunk size, which never reads as the mark.
+    static void* Mark(void* block, std::uint64_t sizeClass) {
+        auto* header = static_cast<std::uint64_t*>(block);
+        header[0] = sizeClass;
+        header[1] = kMark;
+        return header + 2;
+    }
+
+    static inline std::mutex mutex_;
+    static inline FreeBlock* free_[kClasses] = {};
+};
+
+[[maybe_unused]] const bool bulletBlocksInstalled = [] {
+    btAlignedAllocSetCustom(BulletBlocks::Allocate, BulletBlocks::Free);
+    return true;
+}();
 
 constexpr float kSolidTouch = 0.01f;        // solid points this close count as touching
 constexpr float kPenetrationSlop = 0.001f;  // a character overlapping less than this is not pushed out
@@ -52,6 +121,52 @@ std::unique_ptr<btCollisionShape> MakeShape(const host::ShapeDesc& s) {
         }
     }
 }
+
+// Bullet predicts the pose of every dynamic body each step, asleep or not (damping, integration, a
+// renormalised rotation); a sleeping body stands still with no velocity, and its predicted pose is already
+// where it stands, so only the awake ones need it. Most of a level's loose props sleep most of the time.
+class DynamicsWorld final : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+protected:
+    void predictUnconstraintMotion(btScalar timeStep) override {
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); i++) {
+            btRigidBody* body = m_nonStaticRigidBodies[i];
+            if (body->isStaticOrKinematicObject() || !body->isActive()) continue;
+            body->applyDamping(timeStep);
+            body->predictIntegratedTransform(timeStep, body->getInterpolationWorldTransform());
+        }
+    }
+};
+
+// The solver sizes its work lists to each step's contacts exactly, so every step with more contacts than
+// any before reallocates them; grown to twice what is needed, they keep up with piles that settle and
+// topple again after a few steps.
+class ContactSolver final : public btSequentialImpulseConstraintSolver {
+public:
+    btScalar solveGroup(btCollisionObject** bodies, int numBodies, btPersistentManifold** manifolds,
+                        int numManifolds, btTypedConstraint** constraints, int numConstraints,
+                        const btContactSolverInfo& info, btIDebugDraw* debugDrawer,
+                        btDispatcher* dispatcher) override {
+        int contacts = 0;
+        for (int i = 0; i < numManifolds; ++i) contacts += manifolds[i]->getNumContacts();
+        Ahead(m_tmpSolverBodyPool, numBodies + 1);
+        Ahead(m_tmpSolverContactConstraintPool, contacts);
+        Ahead(m_orderTmpConstraintPool, contacts);
+        Ahead(m_tmpSolverContactFrictionConstraintPool, 2 * contacts);
+        Ahead(m_orderFrictionConstraintPool, 2 * contacts);
+        return btSequentialImpulseConstraintSolver::solveGroup(bodies, numBodies, manifolds, numManifolds,
+                                                               constraints, numConstraints, info, debugDrawer,
+                                                               dispatcher);
+    }
+
+private:
+    template <class List>
+    static void Ahead(List& list, int needed) {
+        if (list.capacity() < needed) list.reserve(2 * needed);
+    }
+};
 
 // Pair -> the step in which it last touched, so that a start is a pair that did not touch in the step
 // before. Open addressing with linear probing; once grown to the scene's size it allocates no more.
@@ -133,6 +248,8 @@ struct BulletPhysics::Impl {
         std::uint32_t Serial = 0;
         std::uint32_t Slot = 0;
         std::int32_t ListIndex = -1;  // in dynamics or characters
+        bool Enabled = true;
+        int EnabledActivation = ACTIVE_TAG;  // what a disabled body goes back to
         bool WasAwake = true;
         bool UseGravity = true;
         // Characters: what the moves since the last step touched.
@@ -149,6 +266,7 @@ struct BulletPhysics::Impl {
     // Which pairs are tested at all: exactly those that may report (see host::ContactStart), plus the
     // dynamic pairs that push each other.
     static bool ShouldPair(const Body& a, const Body& b) {
+        if (!a.Enabled || !b.Enabled) return false;
         if (a.Group != 0 && a.Group == b.Group) return false;
         if (a.Kind == host::BodyKind::Static && b.Kind == host::BodyKind::Static) return false;
         return a.Trigger || b.Trigger || Moves(a) || Moves(b);
@@ -172,7 +290,9 @@ struct BulletPhysics::Impl {
         const Body* Self = nullptr;  // a character: never itself, nor its own group
         const Body* Accept(const btBroadphaseProxy* proxy) const {
             const Body* b = Owner->BodyOf(static_cast<const btCollisionObject*>(proxy->m_clientObject));
-            if (!b || b == Self || (b->LayerBit & Mask) == 0 || (b->Trigger && !Triggers)) return nullptr;
+            if (!b || b == Self || !b->Enabled || (b->LayerBit & Mask) == 0 || (b->Trigger && !Triggers)) {
+                return nullptr;
+            }
             if (Self && Self->Group != 0 && b->Group == Self->Group) return nullptr;
             return b;
         }
@@ -403,6 +523,68 @@ struct BulletPhysics::Impl {
         if (b->Kind == host::BodyKind::Character) ListRemove(characters, *b);
         freeSlots.push_back(b->Slot);
         bodies[b->Slot].reset();
+    }
+
+    // Adds the pairs a body overlaps now; the broadphase itself only pairs what moves into reach.
+    struct PairAdder final : btBroadphaseAabbCallback {
+        PairAdder(btBroadphaseProxy* s, btOverlappingPairCache& c) : self(s), cache(c) {}
+        bool process(const btBroadphaseProxy* other) override {
+            if (other != self) cache.addOverlappingPair(self, const_cast<btBroadphaseProxy*>(other));
+            return true;
+        }
+        btBroadphaseProxy* self;
+        btOverlappingPairCache& cache;
+    };
+
+    // A disabled body stays in the world with its proxy (taking it out and back in would allocate one),
+    // but without pairs: the pair filter and every query skip it, and it is not simulated.
+    void SetEnabled(Body& b, bool enabled, const host::BodyPose& pose) {
+        if (b.Enabled == enabled) return;
+        btRigidBody& r = *b.Rigid;
+        btBroadphaseProxy* proxy = r.getBroadphaseHandle();
+        btOverlappingPairCache& cache = *world.getPairCache();
+        if (!enabled) {
+            b.Enabled = false;
+            b.EnabledActivation = r.getActivationState();
+            cache.removeOverlappingPairsContainingProxy(proxy, &dispatcher);
+            r.forceActivationState(DISABLE_SIMULATION);
+            if (b.Kind == host::BodyKind::Dynamic) ListRemove(dynamics, b);
+            if (b.Kind == host::BodyKind::Character) ListRemove(characters, b);
+            b.MoveTouches.clear();
+            return;
+        }
+        b.Enabled = true;
+        // A fresh serial: what it touched before it was disabled starts again.
+        b.Serial = nextSerial++;
+        r.setUserIndex2(static_cast<int>(b.Serial));
+        btTransform t = ToBt(pose);
+        if (b.Kind == host::BodyKind::Character) t.setRotation(btQuaternion::getIdentity());
+        r.setWorldTransform(t);
+        r.setInterpolationWorldTransform(t);
+        if (b.Kind == host::BodyKind::Dynamic) {
+            r.setLinearVelocity(btVector3(0, 0, 0));
+            r.setAngularVelocity(btVector3(0, 0, 0));
+            r.setInterpolationLinearVelocity(btVector3(0, 0, 0));
+            r.setInterpolationAngularVelocity(btVector3(0, 0, 0));
+            r.clearForces();
+            r.forceActivationState(ACTIVE_TAG);
+            r.setDeactivationTime(0);
+            b.WasAwake = true;
+            b.ListIndex = static_cast<std::int32_t>(dynamics.size());
+            dynamics.push_back(&b);
+        } else {
+            r.forceActivationState(b.EnabledActivation);
+        }
+        if (b.Kind == host::BodyKind::Character) {
+            b.ListIndex = static_cast<std::int32_t>(characters.size());
+            characters.push_back(&b);
+            b.TouchesStale = false;
+            b.Grounded = false;
+            b.NeedsDepenetration = true;
+        }
+        world.updateSingleAabb(&r);
+        PairAdder adder(proxy, cache);
+        world.getBroadphase()->aabbTest(proxy->m_aabbMin, proxy->m_aabbMax, adder);
     }
 
     // Moves p along dir by up to `distance`, stopping where the first solid is `gap` away along its normal
@@ -660,8 +842,8 @@ struct BulletPhysics::Impl {
     btDefaultCollisionConfiguration config;
     btCollisionDispatcher dispatcher{&config};
     btDbvtBroadphase broadphase;
-    btSequentialImpulseConstraintSolver solver;
-    btDiscreteDynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
+    ContactSolver solver;
+    DynamicsWorld world{&dispatcher, &broadphase, &solver, &config};
     PairFilter filter;
     std::vector<std::unique_ptr<Body>> bodies;  // by slot
     std::vector<std::uint32_t> freeSlots;
@@ -687,9 +869,13 @@ void BulletPhysics::DestroyBody(host::BodyId body) {
     impl_->Destroy(body);
 }
 
+void BulletPhysics::SetBodyEnabled(host::BodyId id, bool enabled, const host::BodyPose& pose) {
+    if (Impl::Body* b = impl_->Find(id)) impl_->SetEnabled(*b, enabled, pose);
+}
+
 void BulletPhysics::SetPose(host::BodyId id, const host::BodyPose& pose) {
     Impl::Body* b = impl_->Find(id);
-    if (!b) return;
+    if (!b || !b->Enabled) return;
     btTransform t = ToBt(pose);
     btRigidBody& r = *b->Rigid;
     if (b->Kind == host::BodyKind::Character) {
@@ -786,7 +972,7 @@ host::PhysicsVector BulletPhysics::Gravity() const {
 host::CharacterMoveResult BulletPhysics::MoveCharacter(host::BodyId id, host::PhysicsVector displacement,
                                                        const host::CharacterParams& params) {
     Impl::Body* b = impl_->Find(id);
-    if (!b || b->Kind != host::BodyKind::Character) return {};
+    if (!b || b->Kind != host::BodyKind::Character || !b->Enabled) return {};
     return impl_->MoveCharacter(*b, ToBt(displacement), params);
 }
 

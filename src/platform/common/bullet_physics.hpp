@@ -25,6 +25,7 @@ public:
 
     host::BodyId CreateBody(const host::BodyDesc& desc) override;
     void DestroyBody(host::BodyId body) override;
+    void SetBodyEnabled(host::BodyId body, bool enabled, const host::BodyPose& pose) override;
     void SetPose(host::BodyId body, const host::BodyPose& pose) override;
     host::BodyPose Pose(host::BodyId body) const override;
 
