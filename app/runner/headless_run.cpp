@@ -2,14 +2,15 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <cinttypes>
+#include <cstring>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
 #include "game/register_game.hpp"
-#include "platform/common/curl_http.hpp"
-#include "platform/common/rest_backend.hpp"
+#include "platform/common/sqlite_preferences.hpp"
 #include "state/game_manager.hpp"
 
 namespace runner {
@@ -36,36 +37,75 @@ private:
     host::AudioOutput& inner_;
 };
 
-HeadlessRun::HeadlessRun(RunOptions options) : options_(std::move(options)) {
-    if (options_.PrefsDir.empty()) {
-        options_.PrefsDir = std::filesystem::temp_directory_path() /
-                            ("game-headless-" + std::to_string(::getpid()) + "-" +
-                             std::to_string(reinterpret_cast<std::uintptr_t>(this) & 0xffff));
-        ownPrefsDir_ = true;
+// Echoes every log line into the transcript as it comes (a scripted run is read while it goes and may end in
+// a crash) and copies errors to the error stream; the host's sink keeps the lines.
+class HeadlessRun::TranscriptLog final : public host::LogSink {
+public:
+    TranscriptLog(HeadlessRun& run, host::LogSink& inner) : run_(run), inner_(inner) {}
+    void Write(const host::LogRecord& record) override {
+        inner_.Write(record);
+        char stamp[96];
+        std::snprintf(stamp, sizeof stamp, "[frame %" PRId64 " | t=%.3f | real=%.3f]", record.Frame,
+                      record.Time, record.RealTime);
+        run_.Echo(stamp, host::LogLevelName(record.Level), record.Message);
     }
-    std::filesystem::create_directories(options_.PrefsDir);
-    host_ = std::make_unique<platform::HeadlessHost>(options_.PrefsDir, options_.Out);
+
+private:
+    HeadlessRun& run_;
+    host::LogSink& inner_;
+};
+
+bool CheckRunLength(double seconds, double step, std::string& error) {
+    char text[200];
+    if (!(seconds > 0 && seconds <= kMaxRunSeconds)) {
+        std::snprintf(text, sizeof text, "--seconds %g: a run lasts more than 0 and at most %g seconds",
+                      seconds, kMaxRunSeconds);
+        error = text;
+        return false;
+    }
+    if (!(step >= kMinStep && step <= kMaxStep)) {
+        std::snprintf(text, sizeof text, "--step %g: a frame lasts from %g to %g seconds", step, kMinStep,
+                      kMaxStep);
+        error = text;
+        return false;
+    }
+    return true;
+}
+
+HeadlessRun::HeadlessRun(RunOptions options) : options_(std::move(options)) {
+    host_ = std::make_unique<platform::HeadlessHost>();
+    log_ = std::make_unique<TranscriptLog>(*this, host_->Log);
     audio_ = std::make_unique<TranscriptAudio>(*this, host_->Audio);
+    prefs_ = &host_->Prefs();
+    if (!options_.PrefsDir.empty()) {
+        std::string error;
+        if (!UsePrefsDir(error)) startError_ = "--prefs-dir " + options_.PrefsDir.string() + ": " + error;
+    }
     host::Services services = host_->Services();
+    services.Log = log_.get();
     services.Audio = audio_.get();
-    if (!options_.Settings.empty() || options_.Online) {
+    services.Prefs = prefs_;
+    if (startError_.empty() && (!options_.Settings.empty() || options_.Online)) {
         // The settings decide the backend, so they are read before the engine that holds it.
         engine::AssetStore early(options_.ContentDir);
         std::string error;
         settings_ = early.Get<game::GameSettings>(game::GameSettings::kAssetName, error);
-        if (!settings_) settingsError_ = "settings: " + error;
+        if (!settings_) startError_ = "settings: " + error;
         for (const auto& [field, value] : options_.Settings) {
-            if (settings_ && settingsError_.empty() && !settings_->Apply(field, value, error)) {
-                settingsError_ = "--setting " + field + "=" + value + ": " + error;
+            if (settings_ && startError_.empty() && !settings_->Apply(field, value, error)) {
+                startError_ = "--setting " + field + "=" + value + ": " + error;
             }
         }
     }
-    if (options_.Online && settings_) {
-        http_ = std::make_unique<platform::CurlHttp>();
-        backend_ = std::make_unique<platform::RestBackend>(
-            *http_, platform::RestBackendSettings{settings_->BackendUrl, settings_->TitleId, false});
-        services.Http = http_.get();
-        services.Backend = backend_.get();
+    if (startError_.empty() && options_.Online && settings_) {
+        std::string error;
+        online_ = LoadOnlineServices({settings_->BackendUrl, settings_->TitleId, log_.get()}, error);
+        if (online_) {
+            services.Http = &online_->Http();
+            services.Backend = &online_->Backend();
+        } else {
+            startError_ = "--online: " + error;
+        }
     }
     engine::EngineConfig config;
     config.ContentDir = options_.ContentDir;
@@ -76,52 +116,144 @@ HeadlessRun::HeadlessRun(RunOptions options) : options_(std::move(options)) {
 
 HeadlessRun::~HeadlessRun() {
     engine_.reset();
-    backend_.reset();
-    http_.reset();
+    online_.reset();
+    filePrefs_.reset();
+    audio_.reset();
+    log_.reset();
     host_.reset();
-    if (ownPrefsDir_) {
-        std::error_code ignored;
-        std::filesystem::remove_all(options_.PrefsDir, ignored);
+}
+
+// The folder must be one (or be made in a parent that is) and the store must open in it: a run that could not
+// keep its preferences where it was told to would silently lose them.
+bool HeadlessRun::UsePrefsDir(std::string& error) {
+    namespace fs = std::filesystem;
+    fs::path dir = options_.PrefsDir;
+    if (!dir.has_filename() && dir.has_relative_path()) dir = dir.parent_path();  // "prefs/" is "prefs"
+    std::error_code ec;
+    const fs::file_status status = fs::status(dir, ec);
+    bool made = false;
+    if (status.type() == fs::file_type::not_found) {
+        const fs::path parent = dir.has_parent_path() ? dir.parent_path() : fs::path(".");
+        const fs::file_status parentStatus = fs::status(parent, ec);
+        if (parentStatus.type() == fs::file_type::not_found) {
+            error = "its parent folder " + parent.string() + " does not exist";
+            return false;
+        }
+        if (ec || !fs::is_directory(parentStatus)) {
+            error =
+                "its parent " + parent.string() + " is not a folder" + (ec ? " (" + ec.message() + ")" : "");
+            return false;
+        }
+        if (!fs::create_directory(dir, ec) || ec) {
+            error =
+                "cannot make the folder (" + (ec ? ec.message() : std::string("it appeared meanwhile")) + ")";
+            return false;
+        }
+        made = true;
+    } else if (ec) {
+        error = "cannot be used (" + ec.message() + ")";
+        return false;
+    } else if (!fs::is_directory(status)) {
+        error = "is not a folder";
+        return false;
     }
+    if (::access(dir.c_str(), W_OK | X_OK) != 0) {
+        error = std::string("cannot be written to (") + std::strerror(errno) + ")";
+        return false;
+    }
+    auto store =
+        std::make_unique<platform::SqlitePreferences>(dir / platform::HeadlessHost::kPrefsFile, log_.get());
+    if (!store->IsOpen()) {
+        error = "the preferences database " + store->File().string() + " cannot be opened there";
+        store.reset();
+        if (made) fs::remove(dir, ec);  // only if still empty
+        return false;
+    }
+    filePrefs_ = std::move(store);
+    prefs_ = filePrefs_.get();
+    return true;
 }
 
 void HeadlessRun::Note(const std::string& kind, const std::string& text) {
-    if (!options_.Out || closed_) return;
     const engine::Time& t = engine_ ? engine_->GetTime() : engine::Time{};
-    std::fprintf(options_.Out, "[frame %" PRId64 " | t=%.3f | real=%.3f] %s: %s\n", t.FrameCount, t.Time,
-                 t.UnscaledTime, kind.c_str(), text.c_str());
+    char stamp[96];
+    std::snprintf(stamp, sizeof stamp, "[frame %" PRId64 " | t=%.3f | real=%.3f]", t.FrameCount, t.Time,
+                  t.UnscaledTime);
+    Echo(stamp, kind, text);
+}
+
+void HeadlessRun::Echo(const char* stamp, std::string_view kind, std::string_view text) {
+    const int kindSize = static_cast<int>(kind.size());
+    const int textSize = static_cast<int>(text.size());
+    if (options_.Out && !closed_) {
+        std::fprintf(options_.Out, "%s %.*s: %.*s\n", stamp, kindSize, kind.data(), textSize, text.data());
+        std::fflush(options_.Out);  // a watcher sees the run as it goes
+    }
+    // Errors reach the error stream even after the summary: the shutdown's last save can fail too.
+    if (options_.Errors && kind == "Error" && options_.Errors != options_.Out) {
+        std::fprintf(options_.Errors, "game: error: %.*s\n", textSize, text.data());
+        std::fflush(options_.Errors);
+    }
+}
+
+bool HeadlessRun::ReadTrack(std::string& error) {
+    namespace fs = std::filesystem;
+    // A track is a small text file; a folder, a device or a pipe that never ends is refused before reading.
+    constexpr std::uintmax_t kMaxTrackBytes = 16u << 20;
+    std::error_code ec;
+    const fs::path file = options_.TrackFile;
+    if (!fs::is_regular_file(file, ec)) {
+        error = fs::exists(file, ec) ? "is not a file" : "cannot be read (no such file)";
+        return false;
+    }
+    if (fs::file_size(file, ec) > kMaxTrackBytes) {
+        error = "is larger than a track can be (16 MiB)";
+        return false;
+    }
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    if (!in) {
+        error = "cannot be read";
+        return false;
+    }
+    return ParseTrack(text.str(), events_, error);
 }
 
 bool HeadlessRun::Start() {
-    if (!settingsError_.empty()) {
-        Note("Error", settingsError_);
-        return false;
+    std::string error;
+    if (startError_.empty() && !CheckRunLength(options_.Seconds, options_.Step, error)) startError_ = error;
+    if (startError_.empty() && !options_.TrackFile.empty() && !ReadTrack(error)) {
+        startError_ = "track " + options_.TrackFile + ": " + error;
     }
-    if (!options_.TrackFile.empty()) {
-        std::ifstream in(options_.TrackFile);
-        std::stringstream text;
-        text << in.rdbuf();
-        std::string error;
-        if (!in || !ParseTrack(text.str(), events_, error)) {
-            Note("Error", "track " + options_.TrackFile + ": " + (in ? error : "cannot be read"));
-            return false;
-        }
+    std::error_code ec;
+    const std::string hint = " (run from the game's folder, or point at its content with --content DIR)";
+    if (startError_.empty() && !std::filesystem::is_directory(options_.ContentDir, ec)) {
+        startError_ =
+            "no content folder at " + std::filesystem::absolute(options_.ContentDir, ec).string() + hint;
     }
     std::string scene = options_.Scene;
-    if (scene.empty()) {
+    if (startError_.empty() && scene.empty()) {
         engine::Json game;
-        std::string error;
-        if (!engine::ReadJsonFile(options_.ContentDir / "game.json", game, error) || !game.contains("scenes") ||
-            !game["scenes"].is_array() || game["scenes"].empty() || !game["scenes"][0].is_string()) {
-            Note("Error", error.empty() ? "game.json lists no scenes" : error);
-            return false;
+        if (!engine::ReadJsonFile(options_.ContentDir / "game.json", game, error)) {
+            startError_ = error + hint;
+        } else if (!game.contains("scenes") || !game["scenes"].is_array() || game["scenes"].empty() ||
+                   !game["scenes"][0].is_string()) {
+            startError_ = (options_.ContentDir / "game.json").string() + " lists no scenes";
+        } else {
+            scene = game["scenes"][0].get<std::string>();
         }
-        scene = game["scenes"][0].get<std::string>();
     }
-    Note("Run", "content " + options_.ContentDir.string() + ", scene \"" + scene + "\"" +
-                    (options_.Online ? ", online" : ""));
+    if (!startError_.empty()) {
+        Note("Error", startError_);
+        return false;
+    }
+    Note("Run",
+         "content " + options_.ContentDir.string() + ", scene \"" + scene + "\"" +
+             (options_.Online ? ", online" : "") +
+             (filePrefs_ ? ", preferences in " + options_.PrefsDir.string() : ", preferences in memory"));
     wallStart_ = std::chrono::steady_clock::now();
-    return engine_->LoadSceneNow(scene);
+    return engine_->LoadSceneNow(scene);  // the engine logs why it could not
 }
 
 bool HeadlessRun::Finished() const {
@@ -213,7 +345,7 @@ void HeadlessRun::WriteSummary() {
     std::fprintf(options_.Out, "--- preferences ---\n");
     static const char* const kKeys[] = {"GameData", "InAppPurchasesData", "PlayerCaps", "PlayerGlasses",
                                         "SetPlayerName", "UnlockLevels", "sounds_settings_key"};
-    const host::Preferences& prefs = host_->Prefs();
+    const host::Preferences& prefs = *prefs_;
     const std::string notText = "\x01";  // a store keeps one value per key: an int reads as no text
     for (const char* key : kKeys) {
         if (!prefs.HasKey(key)) continue;

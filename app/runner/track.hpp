@@ -15,6 +15,7 @@ namespace runner {
 //   {"at": 5, "inspect": ["Hero", "Canvas/TransPanel"]}          print those objects' state
 //   {"at": 9, "quit": true}                                      end the run
 // "at" counts real (unscaled) seconds from the start of the run, so a paused game still sees its events.
+// Each event has exactly one action, and only the fields of that action.
 struct TrackEvent {
     enum class Kind { Axis, Key, Click, Inspect, Quit };
     Kind Type = Kind::Quit;
@@ -28,7 +29,14 @@ struct TrackEvent {
     std::vector<std::string> Paths;
 };
 
-// Events sorted by time (stable for equal times). False, with the reason in `error`, when malformed.
+// The latest time a track may name ("at", "until", "hold"): a day, the longest run there is.
+inline constexpr double kMaxTrackSeconds = 24 * 60 * 60;
+// The largest value a "Mouse X"/"Mouse Y" event may hold (a delta, so it may pass 1); the sticks stay in
+// -1..1.
+inline constexpr double kMaxMouseAxis = 1000;
+
+// Events sorted by time (stable for equal times). False, with the reason in `error` ("event 3: ..."),
+// when malformed.
 bool ParseTrack(const std::string& text, std::vector<TrackEvent>& events, std::string& error);
 
 }  // namespace runner

@@ -1,0 +1,161 @@
+#include "command_line.hpp"
+
+#include <cerrno>
+#include <cmath>
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <system_error>
+
+namespace runner {
+
+const char* const kUsage = R"(Usage: game [--headless] [options]
+
+Runs the game. With --headless (the only mode for now) it runs without a window on a fixed frame step,
+applies a scripted track of input and events, and writes a transcript: every log line and host event
+stamped "[frame N | t=scaled | real=unscaled] Level: text", then the progress record (JSON) and the
+preferences. Errors also go to standard error.
+
+Options (an option given twice takes its last value):
+  --content DIR      content folder (default: ./content)
+  --scene NAME       scene to start (default: the first scene of DIR/game.json)
+  --seconds S        real seconds to run, unless the game quits first (default: 30, at most 86400)
+  --step S           seconds per frame (default: 0.0166667; from 0.0001 to 0.333)
+  --track FILE       scripted events (JSON, see README.md: "Scripted headless runs")
+  --prefs-dir DIR    folder of the preferences database, made if missing (its parent must exist);
+                     default: preferences kept in memory for the run only
+  --transcript FILE  write the transcript there instead of to standard output
+  --setting NAME=VALUE
+                     override one field of DIR/data/Settings.json for this run (repeatable), e.g.
+                     --setting PC=true --setting BackendUrl=http://127.0.0.1:8080
+  --online           use real HTTP and the backend at the setting BackendUrl (frames keep real time)
+  --help             this text
+)";
+
+namespace {
+
+// A finite number, the whole text ("nan", "inf", "1e999", "3s" and "" are not).
+bool Number(const std::string& text, double& out) {
+    if (text.empty()) return false;
+    char* end = nullptr;
+    errno = 0;
+    out = std::strtod(text.c_str(), &end);
+    return end == text.c_str() + text.size() && errno != ERANGE && std::isfinite(out);
+}
+
+}  // namespace
+
+bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, std::string& error) {
+    RunOptions& options = out.Options;
+    for (std::size_t i = 0; i < args.size(); ++i) {
+        const std::string& arg = args[i];
+        if (arg == "--help" || arg == "-h") {
+            out.Help = true;
+            continue;
+        }
+        if (arg == "--headless") continue;
+        if (arg == "--online") {
+            options.Online = true;
+            continue;
+        }
+        static const char* const kWithValue[] = {"--content", "--scene",     "--seconds",    "--step",
+                                                 "--track",   "--prefs-dir", "--transcript", "--setting"};
+        bool known = false;
+        for (const char* name : kWithValue) known = known || arg == name;
+        if (!known) {
+            error = "unknown option '" + arg + "' (see --help)";
+            return false;
+        }
+        if (i + 1 == args.size()) {
+            error = arg + " needs a value (see --help)";
+            return false;
+        }
+        const std::string& value = args[++i];
+        if (value.empty() && arg != "--track") {  // an empty --track drops a track given before it
+            error = arg + " needs a value, got an empty one";
+            return false;
+        }
+        if (arg == "--content") {
+            options.ContentDir = value;
+        } else if (arg == "--scene") {
+            options.Scene = value;
+        } else if (arg == "--track") {
+            options.TrackFile = value;
+        } else if (arg == "--prefs-dir") {
+            options.PrefsDir = value;
+        } else if (arg == "--transcript") {
+            out.Transcript = value;
+        } else if (arg == "--setting") {
+            const auto equals = value.find('=');
+            if (equals == std::string::npos || equals == 0) {
+                error = "--setting needs NAME=VALUE, got '" + value + "'";
+                return false;
+            }
+            options.Settings.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+        } else {  // --seconds, --step
+            double v = 0;
+            if (!Number(value, v)) {
+                error = arg + " needs a finite number of seconds, got '" + value + "'";
+                return false;
+            }
+            (arg == "--seconds" ? options.Seconds : options.Step) = v;
+        }
+    }
+    return CheckRunLength(options.Seconds, options.Step, error);
+}
+
+int RunCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FILE* errors) {
+    CommandLine line;
+    std::string error;
+    const bool parsed = ParseCommandLine(args, line, error);
+    if (line.Help) {
+        std::fputs(kUsage, out);
+        return 0;
+    }
+    if (!parsed) {
+        std::fprintf(errors, "game: %s\n", error.c_str());
+        return 2;
+    }
+    std::FILE* transcript = out;
+    std::error_code same;
+    if (!line.Transcript.empty() && !line.Options.TrackFile.empty() &&
+        std::filesystem::equivalent(line.Transcript, line.Options.TrackFile, same)) {
+        std::fprintf(errors, "game: --transcript %s is the track; writing it would destroy the track\n",
+                     line.Transcript.c_str());
+        return 2;
+    }
+    if (!line.Transcript.empty()) {
+        transcript = std::fopen(line.Transcript.c_str(), "w");
+        if (!transcript) {
+            std::fprintf(errors, "game: --transcript %s: cannot be written (%s)\n", line.Transcript.c_str(),
+                         std::strerror(errno));
+            return 2;
+        }
+    }
+    line.Options.Out = transcript;
+    line.Options.Errors = errors;
+    int status = 0;
+    {
+        HeadlessRun run(line.Options);
+        if (run.Start())
+            run.RunToEnd();
+        else
+            status = 1;
+    }
+    // A full disk or a closed pipe shows here; the run's own end said nothing of it.
+    bool written = std::fflush(transcript) == 0 && !std::ferror(transcript);
+    int why = written ? 0 : errno;
+    if (transcript != out && std::fclose(transcript) != 0 && written) {
+        written = false;
+        why = errno;
+    }
+    if (!written) {
+        const std::string name = line.Transcript.empty() ? "standard output" : line.Transcript;
+        std::fprintf(errors, "game: the transcript could not be written completely to %s (%s)\n",
+                     name.c_str(), std::strerror(why));
+        if (status == 0) status = 1;
+    }
+    return status;
+}
+
+}  // namespace runner
