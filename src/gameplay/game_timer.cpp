@@ -42,6 +42,8 @@ void GameTimer::Start() {
     if (handler && mission >= 0 && mission < static_cast<int>(handler->GameLevels.size())) {
         finalcountdown = handler->GameLevels[static_cast<std::size_t>(mission)].Time;
     } else {
+        // Counting down the default would end a level the layout never timed.
+        finalcountdown = 0;
         Log().Error("GameTimer: no level " + std::to_string(mission) + " to take the time of");
     }
 

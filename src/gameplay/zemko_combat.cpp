@@ -10,6 +10,7 @@
 #include "engine/engine.hpp"
 #include "engine/physics/rigidbody.hpp"
 #include "gameplay/zemko_controller.hpp"
+#include "level_objects/spawn_pool.hpp"
 
 namespace game {
 
@@ -27,6 +28,9 @@ engine::ParticleSystem* Particles(const engine::Ref<engine::Object>& effect) {
 
 void ZemkoController::WeaponMode() {
     EndInterruptedActions();
+    // The swap starts the spin layer over too, so its SpinEnd never comes: end the spin as SpinEnd would,
+    // recovery delay included, or a new spin could start at once.
+    if (spinUnderWay_) SpinEnd();
     if (auto* anim = Owner().GetComponent<engine::Animator>()) {
         anim->SetController(isWeaponMode ? SimpleAnimator : FireWorkerAnimator);
     }
@@ -185,7 +189,8 @@ engine::Object* ZemkoController::Launch(const engine::Object* source, engine::Ve
         Log().Warning("ZemkoController: no template to launch");
         return nullptr;
     }
-    engine::Object* copy = GetEngine().Instantiate(*source, position, rotation);
+    // Shots come back to the pool when their AutoDestroy runs out: steady shooting allocates nothing.
+    engine::Object* copy = SpawnPool::Of(GetEngine()).Spawn(*source, position, rotation);
     if (!copy) return nullptr;
     if (auto* body = copy->GetComponent<engine::Rigidbody>()) {
         body->SetVelocity(v);
@@ -199,6 +204,7 @@ engine::Object* ZemkoController::Launch(const engine::Object* source, engine::Ve
 void ZemkoController::SpinAttack() {
     if (!Services().Input->GetKeyDown(host::KeyCode::N) || isSpinning) return;
     isSpinning = true;
+    spinUnderWay_ = true;
     if (engine::Animator* anim = Anim.Get()) anim->SetTrigger("SpinAttack");
     Show(SpinTornadoEffect, true);
     Show(SpinColorEffect, true);
@@ -210,6 +216,7 @@ void ZemkoController::SpinAttack() {
 }
 
 void ZemkoController::SpinEnd() {
+    spinUnderWay_ = false;
     HideSpinEffects();
     StartRoutine(SpinningDelay());
 }
@@ -229,14 +236,15 @@ void ZemkoController::HideSpinEffects() {
 void ZemkoController::OnDisable() {
     // A death ends the spin at once; the recovery routine ends with the hidden object.
     EndInterruptedActions();
+    HideSpinEffects();
+    isSpinning = false;
+    spinUnderWay_ = false;
 }
 
 void ZemkoController::EndInterruptedActions() {
     ComboReset();
     isLanding = false;  // the speed stays as the jump left it, as when the hero is shown again
     Show(BottomCollider, false);
-    HideSpinEffects();
-    isSpinning = false;
 }
 
 }  // namespace game

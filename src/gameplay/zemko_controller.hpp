@@ -126,7 +126,8 @@ public:
 
 private:
     // The animator starts over when the hero is hidden or its controller is swapped, so the events that end
-    // an attack, a landing or a spin never come: they are ended here, or the hero would stay frozen.
+    // an attack or a landing never come: they are ended here, or the hero would stay frozen. The spin is
+    // ended by the caller: a death ends it at once, a swap as SpinEnd would.
     void EndInterruptedActions();
     engine::Routine JumpCoolDown();
     engine::Routine ResettingWeaponSwitch();
@@ -143,6 +144,7 @@ private:
 
     bool warnedNoCamera_ = false;
     bool warnedNoBody_ = false;
+    bool spinUnderWay_ = false;  // from SpinAttack to SpinEnd; isSpinning also covers the recovery
 };
 
 }  // namespace game

@@ -1,10 +1,12 @@
-// The hero's two animator controllers (content/animation/HeroBareHand.json and HeroWeapon.json), driven the
-// way the hero's controller drives them, against a stand-in that answers their events as the hero does.
+// The hero's two animator controllers (content/animation/HeroBareHand.json and HeroWeapon.json): their
+// locomotion driven the way the hero's controller drives it, against a stand-in that records the events;
+// their combos and spin on the real hero.
 
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <functional>
+#include <map>
 #include <set>
 #include <string>
 #include <utility>
@@ -12,6 +14,7 @@
 
 #include "engine/animation/animator.hpp"
 #include "engine/engine.hpp"
+#include "gameplay/hero_fixture.hpp"
 #include "support/engine_fixture.hpp"
 
 namespace {
@@ -21,7 +24,22 @@ struct Moment {
     double Seconds;  // scaled time from the start of the scenario
 };
 
-// The hero's answers to the animation events: the flags they set, and the melee chain that reads them.
+// Each moment in order, seen in the first frame of 1/60 s that reaches it.
+void ExpectTimeline(const std::vector<Moment>& actual, const std::vector<Moment>& expected) {
+    constexpr double kFrame = 1.0 / 60;
+    std::vector<std::string> actualNames, expectedNames;
+    for (const Moment& m : actual) actualNames.push_back(m.What);
+    for (const Moment& m : expected) expectedNames.push_back(m.What);
+    ASSERT_EQ(actualNames, expectedNames);
+    for (std::size_t i = 0; i < actual.size(); ++i) {
+        SCOPED_TRACE(expected[i].What + " at " + std::to_string(expected[i].Seconds));
+        EXPECT_GE(actual[i].Seconds, expected[i].Seconds - 1e-6);
+        EXPECT_LT(actual[i].Seconds, expected[i].Seconds + kFrame + 1e-6);
+    }
+}
+
+// Records the animation events and answers the landing ones as the hero does; the locomotion of both sets
+// needs nothing more. The combos and the spin are tried on the real hero (HeroCombos below).
 class HeroStandIn final : public engine::Behaviour {
     ENGINE_BEHAVIOUR(HeroStandIn)
 public:
@@ -43,20 +61,6 @@ public:
             .Operation("WeaponDisActiveCol", &HeroStandIn::WeaponDisActiveCol)
             .Operation("SpinEnd", &HeroStandIn::SpinEnd);
     }
-    // The melee key, polled every frame while it is held.
-    void Update() override {
-        if (!MeleeHeld) return;
-        isMelee = true;
-        if (ComboStep == 0) {
-            Anim()->Play("AttackA");
-            ComboStep = 1;
-            return;
-        }
-        if (ComboPossible) {
-            ComboPossible = false;
-            ++ComboStep;
-        }
-    }
     void LandStart() {
         Call("LandStart");
         isLanding = true;
@@ -64,60 +68,28 @@ public:
     void LandSuccess() {
         Call("LandSuccess");
         isLanding = false;
-        Anim()->SetBool("Landing", false);
+        Owner().GetComponent<engine::Animator>()->SetBool("Landing", false);
     }
     void ZemkoFootStep() { Call("ZemkoFootStep"); }
-    void comboPossible() {
-        Call("comboPossible");
-        ComboPossible = true;
-    }
-    void comboWeaponPossible() {
-        Call("comboWeaponPossible");
-        ComboPossible = true;
-    }
-    void Combo() {
-        Call("Combo");
-        if (ComboStep == 2) Anim()->Play("AttackB");
-    }
-    void ComboWeapon() {
-        Call("ComboWeapon");
-        if (ComboStep == 2) Anim()->Play("AttackB");
-        if (ComboStep == 3) Anim()->Play("AttackC");
-    }
-    void ComboReset() {
-        Call("ComboReset");
-        ComboPossible = false;
-        isMelee = false;
-        ComboStep = 0;
-    }
-    void ComboWeaponReset() {
-        Call("ComboWeaponReset");
-        ComboPossible = false;
-        isMelee = false;
-        ComboStep = 0;
-    }
+    void comboPossible() { Call("comboPossible"); }
+    void comboWeaponPossible() { Call("comboWeaponPossible"); }
+    void Combo() { Call("Combo"); }
+    void ComboWeapon() { Call("ComboWeapon"); }
+    void ComboReset() { Call("ComboReset"); }
+    void ComboWeaponReset() { Call("ComboWeaponReset"); }
     void PunchActive() { Call("PunchActive"); }
     void PunchDisActive() { Call("PunchDisActive"); }
     void LeftPunchActive() { Call("LeftPunchActive"); }
     void LeftPunchDisActive() { Call("LeftPunchDisActive"); }
     void WeaponActiveCol() { Call("WeaponActiveCol"); }
     void WeaponDisActiveCol() { Call("WeaponDisActiveCol"); }
-    void SpinEnd() {
-        Call("SpinEnd");
-        isSpinning = false;
-    }
+    void SpinEnd() { Call("SpinEnd"); }
 
-    bool MeleeHeld = false;
     bool isLanding = false;
-    bool isMelee = false;
-    bool isSpinning = false;
-    bool ComboPossible = false;
-    int ComboStep = 0;
     double Origin = 0;
     std::vector<Moment> Calls;
 
 private:
-    engine::Animator* Anim() { return Owner().GetComponent<engine::Animator>(); }
     void Call(const char* name) { Calls.push_back({name, GetTime().Time - Origin}); }
 };
 
@@ -171,19 +143,6 @@ protected:
         }
         return out;
     }
-    // Each moment in order, seen in the first frame that reaches it.
-    static void ExpectTimeline(const std::vector<Moment>& actual, const std::vector<Moment>& expected) {
-        std::vector<std::string> actualNames, expectedNames;
-        for (const Moment& m : actual) actualNames.push_back(m.What);
-        for (const Moment& m : expected) expectedNames.push_back(m.What);
-        ASSERT_EQ(actualNames, expectedNames);
-        for (std::size_t i = 0; i < actual.size(); ++i) {
-            SCOPED_TRACE(expected[i].What + " at " + std::to_string(expected[i].Seconds));
-            EXPECT_GE(actual[i].Seconds, expected[i].Seconds - 1e-6);
-            EXPECT_LT(actual[i].Seconds, expected[i].Seconds + kFrame + 1e-6);
-        }
-    }
-
     HeroStandIn* hero = nullptr;
     engine::Animator* anim = nullptr;
     std::vector<Moment> states;  // "Layer/State" each time a layer enters a state
@@ -325,120 +284,274 @@ TEST_F(HeroControllers, RunningStepsTwicePerCycle) {
         {{"ZemkoFootStep", 0.2}, {"ZemkoFootStep", 0.55}, {"ZemkoFootStep", 0.9}, {"ZemkoFootStep", 1.25}});
 }
 
+// The combos and the spin on the real hero: ZemkoController answering the animation events of the game's
+// two sets, driven by its keys. What the test sees is what the hero does with each event: the volumes it
+// shows and hides, its combo flags and the states the animator plays.
+// A key held over [From, Until) of scenario time.
+struct KeySpan {
+    host::KeyCode Key;
+    double From;
+    double Until;
+};
+
+class HeroCombos : public hero_test::HeroFixture {
+protected:
+    static constexpr double kFrame = 1.0 / 60;
+
+    // A fresh level, the hero standing on the ground.
+    void Reload() {
+        ASSERT_TRUE(LoadHero());
+        // The sound manager unloaded with the previous scene reads as the game quitting; this scene's is new.
+        testing_support::ResetGameStatics();
+        Steps(4, kFrame);
+        ASSERT_TRUE(hero->isGrounded);
+        anim = hero->Anim.Get();
+        ASSERT_NE(anim, nullptr);
+    }
+    // The scenario's time 0 is now, before the next frame.
+    void Begin() {
+        origin = engine.GetTime().Time;
+        seen.clear();
+        last.clear();
+        Watch();
+        seen.clear();
+    }
+    // Frames of 1/60 s with these keys held.
+    void Play(double seconds, const std::vector<KeySpan>& keys = {}) {
+        std::set<host::KeyCode> held;
+        for (long i = 0, n = std::lround(seconds / kFrame); i < n; ++i) {
+            const double now = engine.GetTime().Time - origin;
+            std::set<host::KeyCode> down;
+            for (const KeySpan& k : keys) {
+                if (now >= k.From && now < k.Until) down.insert(k.Key);
+            }
+            for (host::KeyCode key : down) {
+                if (!held.count(key)) host.Input.Press(key);
+            }
+            for (host::KeyCode key : held) {
+                if (!down.count(key)) host.Input.Release(key);
+            }
+            held = down;
+            Step(kFrame);
+            Watch();
+        }
+        for (host::KeyCode key : held) host.Input.Release(key);
+    }
+    // What was seen of these ("Combat" for that animator layer's states, or a name of Watch), in order.
+    std::vector<Moment> Seen(const std::set<std::string>& names) const {
+        std::vector<Moment> out;
+        for (const Moment& m : seen) {
+            const std::string what = m.What.substr(0, m.What.find(' '));
+            if (names.count(what)) out.push_back(m);
+        }
+        return out;
+    }
+
+    engine::Animator* anim = nullptr;
+
+private:
+    static const char* Shown(bool shown) { return shown ? "shown" : "hidden"; }
+    // Each change as "Name value" at the scenario time of the frame that made it.
+    void Watch() {
+        std::vector<std::pair<std::string, std::string>> now = {
+            {"RightPunch", Shown(At("Hero/RightPunch")->ActiveSelf())},
+            {"LeftPunch", Shown(At("Hero/LeftPunch")->ActiveSelf())},
+            {"WeaponCol", Shown(At("Hero/WeaponCol")->ActiveSelf())},
+            {"SpinEffects", Shown(At("Hero/Tornado")->ActiveSelf() && At("Hero/SpinColor")->ActiveSelf() &&
+                                  At("Hero/SpinCollider")->ActiveSelf())},
+            {"ComboPossible", hero->ComboPossible ? "true" : "false"},
+            {"ComboStep", std::to_string(hero->ComboStep)},
+            {"isMelee", hero->isMelee ? "true" : "false"},
+            {"isSpinning", hero->isSpinning ? "true" : "false"},
+            {"isLanding", hero->isLanding ? "true" : "false"},
+        };
+        for (int l = 0; l < anim->LayerCount(); ++l) {
+            const std::string layer = anim->Controller()->Layers[static_cast<std::size_t>(l)].Name;
+            // A state entered again shows as its time going back.
+            const float time = anim->StateTime(l);
+            const bool again = stateTimes.count(layer) && time < stateTimes[layer];
+            stateTimes[layer] = time;
+            now.push_back({layer, std::string(anim->CurrentStateName(l)) + (again ? "#" : "")});
+        }
+        const double t = engine.GetTime().Time - origin;
+        for (auto& [name, value] : now) {
+            const bool again = !value.empty() && value.back() == '#';
+            if (again) value.pop_back();
+            auto it = last.find(name);
+            if (it == last.end() || it->second != value || again) seen.push_back({name + " " + value, t});
+            last[name] = value;
+        }
+    }
+
+    double origin = 0;
+    std::vector<Moment> seen;
+    std::map<std::string, std::string> last;
+    std::map<std::string, float> stateTimes;
+};
+
 struct ComboCase {
     const char* what;
     std::vector<std::pair<double, double>> keyDown;  // [from, until) of scenario time
-    std::vector<Moment> combat;                      // states of the Combat layer
-    std::vector<Moment> events;
-};
-
-class HeroCombos : public HeroControllers {
-protected:
-    void Check(const ComboCase& c, double seconds, const std::set<std::string>& names) {
-        SCOPED_TRACE(c.what);
-        Begin();
-        Play(seconds, [&](double now) {
-            hero->MeleeHeld = false;
-            for (const auto& [from, until] : c.keyDown) hero->MeleeHeld |= now >= from && now < until;
-        });
-        ExpectTimeline(StatesOf("Combat"), c.combat);
-        ExpectTimeline(Calls(names), c.events);
-        EXPECT_EQ(hero->ComboStep, 0);
-        EXPECT_FALSE(hero->isMelee) << "the attack ended and the hero may move";
-    }
+    std::vector<Moment> seen;
 };
 
 TEST_F(HeroCombos, TheBareHandChainAdvancesOncePerWindowTaken) {
-    Use("HeroBareHand");
-    const std::vector<Moment> single = {{"PunchActive", 0.1},
-                                        {"PunchDisActive", 0.25},
-                                        {"comboPossible", 0.3},
-                                        {"Combo", 0.5},
-                                        {"ComboReset", 0.7}};
-    const std::vector<Moment> chained = {
-        {"PunchActive", 0.1},      {"PunchDisActive", 0.25},    {"comboPossible", 0.3}, {"Combo", 0.5},
-        {"LeftPunchActive", 0.65}, {"LeftPunchDisActive", 0.9}, {"ComboReset", 1.3}};
+    const double taken = 0.3 + kFrame;  // the frame after the window opens
+    const std::vector<Moment> single = {{"ComboStep 1", 0},           {"isMelee true", 0},
+                                        {"Combat AttackA", 0},        {"RightPunch shown", 0.1},
+                                        {"RightPunch hidden", 0.25},  {"ComboPossible true", 0.3},
+                                        {"ComboPossible false", 0.7}, {"ComboStep 0", 0.7},
+                                        {"isMelee false", 0.7},       {"Combat NoAttack", 0.7}};
+    const std::vector<Moment> chained = {{"ComboStep 1", 0},
+                                         {"isMelee true", 0},
+                                         {"Combat AttackA", 0},
+                                         {"RightPunch shown", 0.1},
+                                         {"RightPunch hidden", 0.25},
+                                         {"ComboPossible true", 0.3},
+                                         {"ComboPossible false", taken},
+                                         {"ComboStep 2", taken},
+                                         {"Combat AttackB", 0.5},
+                                         {"LeftPunch shown", 0.65},
+                                         {"LeftPunch hidden", 0.9},
+                                         {"ComboStep 0", 1.3},
+                                         {"isMelee false", 1.3},
+                                         {"Combat NoAttack", 1.3}};
+    // Pressed again inside the window: taken in the first frame of the press.
+    std::vector<Moment> pressedInside = chained;
+    pressedInside[6].Seconds = pressedInside[7].Seconds = 0.4;
+    // Pressed again after Combo has passed: the window, still open, is taken, but nothing plays AttackB.
+    const std::vector<Moment> pressedLate = {{"ComboStep 1", 0},
+                                             {"isMelee true", 0},
+                                             {"Combat AttackA", 0},
+                                             {"RightPunch shown", 0.1},
+                                             {"RightPunch hidden", 0.25},
+                                             {"ComboPossible true", 0.3},
+                                             {"ComboPossible false", 0.55},
+                                             {"ComboStep 2", 0.55},
+                                             {"ComboStep 0", 0.7},
+                                             {"isMelee false", 0.7},
+                                             {"Combat NoAttack", 0.7}};
     const ComboCase cases[] = {
-        {"one press", {{0, 0.01}}, {{"AttackA", 0}, {"NoAttack", 0.7}}, single},
-        {"held to the end of the chain",
-         {{0, 1.29}},
-         {{"AttackA", 0}, {"AttackB", 0.5}, {"NoAttack", 1.3}},
-         chained},
-        {"pressed again inside the window",
-         {{0, 0.01}, {0.4, 0.41}},
-         {{"AttackA", 0}, {"AttackB", 0.5}, {"NoAttack", 1.3}},
-         chained},
-        {"pressed again before the window",
-         {{0, 0.01}, {0.2, 0.21}},
-         {{"AttackA", 0}, {"NoAttack", 0.7}},
-         single},
-        {"pressed again after the window",
-         {{0, 0.01}, {0.55, 0.56}},
-         {{"AttackA", 0}, {"NoAttack", 0.7}},
-         single},
+        {"one press", {{0, 0.01}}, single},
+        {"held to the end of the chain", {{0, 1.29}}, chained},
+        {"pressed again inside the window", {{0, 0.01}, {0.4, 0.41}}, pressedInside},
+        {"pressed again before the window", {{0, 0.01}, {0.2, 0.21}}, single},
+        {"pressed again after Combo", {{0, 0.01}, {0.55, 0.56}}, pressedLate},
     };
-    const std::set<std::string> names = {"PunchActive",     "PunchDisActive",     "comboPossible", "Combo",
-                                         "LeftPunchActive", "LeftPunchDisActive", "ComboReset"};
-    for (const ComboCase& c : cases) Check(c, 1.5, names);
+    for (const ComboCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reload();
+        Begin();
+        std::vector<KeySpan> keys;
+        for (const auto& [from, until] : c.keyDown) keys.push_back({host::KeyCode::V, from, until});
+        Play(1.5, keys);
+        ExpectTimeline(Seen({"RightPunch", "LeftPunch", "ComboPossible", "ComboStep", "isMelee", "Combat"}),
+                       c.seen);
+        EXPECT_EQ(hero->ComboStep, 0);
+        EXPECT_FALSE(hero->isMelee) << "the attack ended and the hero may move";
+    }
 }
 
 TEST_F(HeroCombos, TheWeaponChainRunsThroughThreeHits) {
-    Use("HeroWeapon");
-    auto hit = [](double at) {
-        return std::vector<Moment>{{"WeaponActiveCol", at + 0.15},
-                                   {"WeaponDisActiveCol", at + 0.35},
-                                   {"comboWeaponPossible", at + 0.4},
-                                   {"ComboWeapon", at + 0.6}};
+    // One hit of AttackA or AttackB starting at `at`, its window taken `takenAfter` seconds after it opens
+    // (a negative value: not taken).
+    auto hit = [](double at, double takenAfter) {
+        std::vector<Moment> m = {{"WeaponCol shown", at + 0.15},
+                                 {"WeaponCol hidden", at + 0.35},
+                                 {"ComboPossible true", at + 0.4}};
+        if (takenAfter >= 0) {
+            m.push_back({"ComboPossible false", at + 0.4 + takenAfter});
+        }
+        return m;
     };
     auto join = [](std::vector<std::vector<Moment>> parts) {
         std::vector<Moment> all;
         for (auto& p : parts) all.insert(all.end(), p.begin(), p.end());
         return all;
     };
-    auto lastAt = [&](double at) {
-        return std::vector<Moment>{{"WeaponActiveCol", at + 0.25},
-                                   {"WeaponDisActiveCol", at + 0.55},
-                                   {"ComboWeaponReset", at + 1.0}};
+    const std::vector<Moment> start = {{"ComboStep 1", 0}, {"isMelee true", 0}, {"Combat AttackA", 0}};
+    auto step = [](int n, double at) { return std::vector<Moment>{{"ComboStep " + std::to_string(n), at}}; };
+    auto state = [](const char* name, double at) {
+        return std::vector<Moment>{{std::string("Combat ") + name, at}};
     };
+    auto lastHit = [](double at) {
+        return std::vector<Moment>{{"WeaponCol shown", at + 0.25}, {"WeaponCol hidden", at + 0.55}};
+    };
+    auto end = [](double at, bool windowOpen) {
+        std::vector<Moment> m;
+        if (windowOpen) m.push_back({"ComboPossible false", at});
+        for (const char* e : {"ComboStep 0", "isMelee false", "Combat NoAttack"}) m.push_back({e, at});
+        return m;
+    };
+    const double frame = kFrame;
+    // Ordered as the frames see them; within a frame, in the order Watch reads them.
     const ComboCase cases[] = {
-        {"one press",
-         {{0, 0.01}},
-         {{"AttackA", 0}, {"NoAttack", 0.8}},
-         join({hit(0), {{"ComboWeaponReset", 0.8}}})},
+        {"one press", {{0, 0.01}}, join({start, hit(0, -1), end(0.8, true)})},
         {"held to the end of the chain",
          {{0, 2.19}},
-         {{"AttackA", 0}, {"AttackB", 0.6}, {"AttackC", 1.2}, {"NoAttack", 2.2}},
-         join({hit(0), hit(0.6), lastAt(1.2)})},
+         join({start, hit(0, frame), step(2, 0.4 + frame), state("AttackB", 0.6), hit(0.6, frame),
+               step(3, 1.0 + frame), state("AttackC", 1.2), lastHit(1.2), end(2.2, false)})},
         {"let go after the first window: AttackB plays again until one of its windows is taken",
          {{0, 0.01}, {0.45, 0.46}, {1.65, 1.66}},
-         {{"AttackA", 0}, {"AttackB", 0.6}, {"AttackB", 1.2}, {"AttackC", 1.8}, {"NoAttack", 2.8}},
-         join({hit(0), hit(0.6), hit(1.2), lastAt(1.8)})},
+         join({start,
+               hit(0, 0.05),
+               step(2, 0.45),
+               state("AttackB", 0.6),
+               hit(0.6, -1),
+               state("AttackB", 1.2),
+               {{"WeaponCol shown", 1.35}, {"WeaponCol hidden", 1.55}},
+               {{"ComboPossible false", 1.65}},
+               step(3, 1.65),
+               state("AttackC", 1.8),
+               lastHit(1.8),
+               end(2.8, false)})},
     };
-    const std::set<std::string> names = {"WeaponActiveCol", "WeaponDisActiveCol", "comboWeaponPossible",
-                                         "ComboWeapon", "ComboWeaponReset"};
-    for (const ComboCase& c : cases) Check(c, 3, names);
+    for (const ComboCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        Reload();
+        hero->WeaponMode();
+        Begin();
+        std::vector<KeySpan> keys;
+        for (const auto& [from, until] : c.keyDown) keys.push_back({host::KeyCode::B, from, until});
+        Play(3, keys);
+        ExpectTimeline(Seen({"WeaponCol", "ComboPossible", "ComboStep", "isMelee", "Combat"}), c.seen);
+        EXPECT_EQ(hero->ComboStep, 0);
+        EXPECT_FALSE(hero->isMelee) << "the attack ended and the hero may move";
+    }
 }
 
 TEST_F(HeroCombos, ASpinRunsOnItsOwnAndNeitherAJumpNorAnAttackCutsItShort) {
-    for (const char* set : kBothSets) {
-        SCOPED_TRACE(set);
-        Use(set);
-        anim->SetFloat("Move", 1);
+    for (const bool weapon : {false, true}) {
+        SCOPED_TRACE(weapon ? "HeroWeapon" : "HeroBareHand");
+        Reload();
+        if (weapon) hero->WeaponMode();
+        host.Input.SetAxis("Vertical", 1);
         Play(0.5);
         Begin();
-        hero->isSpinning = true;
-        anim->SetTrigger("SpinAttack");
-        Play(2, [&](double now) {
-            if (now >= 0.3 && now < 0.31) anim->SetTrigger("Jump");
-            hero->MeleeHeld = now >= 0.6 && now < 0.61;  // a landing and an attack under way during the spin
-        });
-        ExpectTimeline(StatesOf("Spin"), {{"SpinAttack", 0}, {"NoSpin", 1.0}});
-        ExpectTimeline(Calls({"SpinEnd", "LandStart", "LandSuccess"}),
-                       {{"LandStart", 0.8}, {"SpinEnd", 1.0}, {"LandSuccess", 1.15}});
-        ExpectTimeline(StatesOf("Base"), {{"Jump", 0.3}, {"Landing", 0.8}, {"Move", 1.3}});
-        EXPECT_EQ(StatesOf("Combat").front().What, "AttackA");
-        EXPECT_FALSE(hero->isSpinning);
-        EXPECT_FALSE(hero->isLanding);
+        const std::size_t jumps = host.Log.Count("Jumpinggggggggg");
+        const std::size_t spins = host.Audio.Played("sounds/spin.wav");
+        // The spin at once, a jump at 0.3 s and an attack at 0.6 s, both under way during the spin.
+        Play(3.2, {{host::KeyCode::N, 0, 0.01},
+                   {host::KeyCode::Space, 0.3, 0.31},
+                   {weapon ? host::KeyCode::B : host::KeyCode::V, 0.6, 0.61}});
+        host.Input.SetAxis("Vertical", 0);
+        ExpectTimeline(Seen({"Spin", "SpinEffects", "isSpinning"}), {{"SpinEffects shown", 0},
+                                                                     {"isSpinning true", 0},
+                                                                     {"Spin SpinAttack", 0},
+                                                                     {"SpinEffects hidden", 1.0},
+                                                                     {"Spin NoSpin", 1.0},
+                                                                     {"isSpinning false", 3.0}});
+        ExpectTimeline(Seen({"Base", "isLanding"}), {{"Base Jump", 0.3},
+                                                     {"isLanding true", 0.8},
+                                                     {"Base Landing", 0.8},
+                                                     {"isLanding false", 1.15},
+                                                     {"Base Move", 1.3}});
+        const std::vector<Moment> combat = Seen({"Combat"});
+        ASSERT_FALSE(combat.empty());
+        EXPECT_EQ(combat.front().What, "Combat AttackA");
+        EXPECT_NEAR(combat.front().Seconds, 0.6, kFrame + 1e-6);
+        EXPECT_EQ(host.Log.Count("Jumpinggggggggg"), jumps + 1);
+        EXPECT_EQ(host.Audio.Played("sounds/spin.wav"), spins + 1);
     }
 }
 

@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <string_view>
 
 #include "engine/components/text.hpp"
 #include "engine/engine.hpp"
@@ -11,6 +12,7 @@
 #include "level_ui/ui_manager.hpp"
 #include "state/game_manager.hpp"
 #include "support/engine_fixture.hpp"
+#include "support/level_scene.hpp"
 
 namespace {
 
@@ -25,16 +27,27 @@ public:
     int Count = 0;
 };
 
-// The gameplay test scene; its timer is switched on by hand, at once, rather than after the cinematic.
-class GameTimerTest : public testing_support::GameFixture {
+// A level flow laid out disabled, so it never shows the timer by itself, with one level of 120 s.
+constexpr std::string_view kLevelFlow = R"({"name": "Level", "components": [{"type": "GameplayHandler",
+  "enabled": false, "fields": {"GameLevels": [{"Time": 120}], "Gametimer": "GameTimer"}}]})";
+
+// A level of the test's own: the game manager, the level flow above and the timer, switched on by hand.
+class GameTimerTest : protected testing_support::ContentHolder, public testing_support::GameFixture {
 protected:
+    GameTimerTest() : GameFixture(content.Dir()) {
+        namespace level = testing_support::level_scene;
+        content.CopyFromGame("data/GameData.json");
+        content.Scene("TimedLevel", level::Scene({level::kGameManager, level::kTimer, kLevelFlow}));
+    }
     void SetUp() override {
-        ASSERT_TRUE(engine.LoadSceneNow("Gameplay"));
+        ASSERT_TRUE(engine.LoadSceneNow("TimedLevel"));
         probe = engine.CreateObject("Probe").AddComponent<TimeOutProbe>();
         timerObject = engine.Find("GameTimer", true);
         ASSERT_NE(timerObject, nullptr);
         timer = timerObject->GetComponent<game::GameTimer>();
         ASSERT_NE(timer, nullptr);
+        ASSERT_NE(game::GameplayHandler::instance.Get(), nullptr);
+        ASSERT_NE(game::GameManager::instance.Get(), nullptr);
     }
     // Shows the timer for a level of `seconds`; its first frame is the next one.
     void StartLevel(float seconds) {
@@ -184,14 +197,26 @@ TEST_F(GameTimerTest, TimesTheLevelBeingPlayed) {
     timerObject->SetActive(true);
     Frame();
     EXPECT_EQ(Label(), "00:29");
+    // 29 more ticks of a second and a frame each, then the last second: level 1's 30 s, not level 0's 120.
+    Run(29 * (1 + kStep) + 1.0 - kStep);
+    EXPECT_EQ(probe->Count, 0);
+    Frame();
+    EXPECT_EQ(probe->Count, 1);
 }
 
 TEST_F(GameTimerTest, ALevelMissingFromTheLayoutIsLoggedAndNeverTicks) {
     game::GameManager::instance->Mission = 7;
     timerObject->SetActive(true);
-    Run(3.0);
+    Frame();
     EXPECT_TRUE(Logged("GameTimer: no level 7 to take the time of"));
-    EXPECT_EQ(probe->Count, 0);
+    EXPECT_EQ(Label(), "--:--") << "no tick on the first frame";
+    EXPECT_FALSE(timer->ClockTick);
+    Run(200.0);
+    EXPECT_EQ(Label(), "--:--") << "as laid out";
+    EXPECT_FALSE(timer->ClockTick);
+    EXPECT_EQ(timer->finalcountdown, 0) << "nothing left to count down";
+    EXPECT_EQ(probe->Count, 0) << "no time-out for a level the layout never timed";
+    EXPECT_FALSE(Logged(kTimeOut));
 }
 
 TEST_F(GameTimerTest, TheNeedleTurnsHalfARoundEveryTwentySeconds) {
@@ -215,9 +240,11 @@ TEST_F(GameTimerTest, HidingTheTimerStopsTheCount) {
     Frame();
     Run(2.0);
     const float count = timer->finalcountdown;
+    const std::string label = Label();
     timerObject->SetActive(false);
     Run(200.0);
     EXPECT_EQ(timer->finalcountdown, count);
+    EXPECT_EQ(Label(), label);
     EXPECT_EQ(probe->Count, 0);
 }
 

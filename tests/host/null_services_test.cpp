@@ -78,9 +78,12 @@ TEST(NullBackend, FailsEveryCallAsServiceUnavailableOnTheNextPump) {
     int successes = 0;
     std::vector<host::BackendError> failures;
     const auto failed = [&](const host::BackendError& e) { failures.push_back(e); };
-    backend.LoginWithCustomID({}, [&](const host::LoginResult&) { ++successes; }, failed);
-    backend.GetUserData({}, [&](const host::GetUserDataResult&) { ++successes; }, failed);
-    backend.UpdatePlayerStatistics({}, [&](const host::UpdatePlayerStatisticsResult&) { ++successes; }, failed);
+    backend.LoginWithCustomID(
+        {}, [&](const host::LoginResult&) { ++successes; }, failed);
+    backend.GetUserData(
+        {}, [&](const host::GetUserDataResult&) { ++successes; }, failed);
+    backend.UpdatePlayerStatistics(
+        {}, [&](const host::UpdatePlayerStatisticsResult&) { ++successes; }, failed);
     EXPECT_TRUE(failures.empty());
     backend.Pump();
     ASSERT_EQ(failures.size(), 3u);
@@ -96,9 +99,24 @@ TEST(NullBackend, FailsEveryCallAsServiceUnavailableOnTheNextPump) {
 
 TEST(NullBackend, ACallWithoutAFailureHandlerIsDroppedQuietly) {
     host::NullBackend backend;
+    int successes = 0;
+    std::vector<std::string> failures;
+    const auto failed = [&](const host::BackendError& e) { failures.push_back(e.ApiEndpoint); };
     backend.GetLeaderboard({}, nullptr, nullptr);
+    backend.UpdateUserData(
+        {}, [&](const host::UpdateUserDataResult&) { ++successes; }, nullptr);
+    backend.GetUserData(
+        {}, [&](const host::GetUserDataResult&) { ++successes; }, failed);
+    // Calling an empty handler would throw; the calls around the dropped ones are answered as usual.
+    EXPECT_NO_THROW(backend.Pump());
+    EXPECT_EQ(failures, std::vector<std::string>{"/Client/GetUserData"});
+    EXPECT_EQ(successes, 0) << "a dropped call is not answered as a success either";
     backend.Pump();
-    SUCCEED();
+    EXPECT_EQ(failures.size(), 1u) << "nor kept for a later pump";
+
+    backend.GetLeaderboard({}, nullptr, failed);
+    backend.Pump();
+    EXPECT_EQ(failures, (std::vector<std::string>{"/Client/GetUserData", "/Client/GetLeaderboard"}));
 }
 
 TEST(MemoryPreferences, KeepsOneValuePerKeyAndFallsBackOnTheOtherKind) {

@@ -3,27 +3,46 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <string_view>
 
 #include "engine/components/text.hpp"
 #include "engine/engine.hpp"
 #include "gameplay/game_timer.hpp"
 #include "gameplay/gameplay_handler.hpp"
 #include "support/engine_fixture.hpp"
+#include "support/level_scene.hpp"
 
 namespace {
 
 constexpr const char* kTimeOut = "Level Failed///////////////";
 
-// The gameplay test scene with its timer switched on by hand, at once.
-class UIManagerTest : public testing_support::GameFixture {
+// A level of the test's own: the game manager, the UI manager, the timer and a level flow with one level
+// (a cinematic of 6 s, slides of 0.5 s) that shows the timer once play begins; the tests may also switch
+// the timer on by hand, at once.
+constexpr std::string_view kLevel = R"(
+  {"name": "Cinematic", "active": false},
+  {"name": "Canvas", "components": [{"type": "Canvas"}, {"type": "UIManager"}]},
+  {"name": "GameplayHandler", "components": [{"type": "GameplayHandler", "fields": {
+    "GameLevels": [{"Cinematics": "Cinematic", "CinematicLength": 6, "Time": 120}],
+    "TransPanel": "TransPanel", "TransPanelTime": 0.5, "Gametimer": "GameTimer"}}]})";
+
+class UIManagerTest : protected testing_support::ContentHolder, public testing_support::GameFixture {
 protected:
+    UIManagerTest() : GameFixture(content.Dir()) {
+        namespace level = testing_support::level_scene;
+        content.CopyFromGame("data/GameData.json");
+        content.Scene("Level",
+                      level::Scene({level::kGameManager, level::kTimer, level::kTransPanel, kLevel}));
+    }
     void SetUp() override { Load(); }
     void Load() {
-        ASSERT_TRUE(engine.LoadSceneNow("Gameplay"));
+        ASSERT_TRUE(engine.LoadSceneNow("Level"));
         ui = game::UIManager::instance.Get();
         ASSERT_NE(ui, nullptr);
         timerObject = engine.Find("GameTimer", true);
+        ASSERT_NE(timerObject, nullptr);
         timer = timerObject->GetComponent<game::GameTimer>();
+        ASSERT_NE(timer, nullptr);
     }
     void StartLevel(float seconds) {
         game::GameplayHandler::instance->GameLevels[0].Time = seconds;
