@@ -1,8 +1,16 @@
 // The whole frame of a level: the test level with the real hero (ZemkoController and its animator, the
 // follow camera and its collision rays, the timer, movers on tweens, the level flow's routines) plus 300
-// dynamic and 200 static bodies, played through Engine::Tick with the stick held and the view turning.
-// Steady: the boxes at rest, as most of a level is. Busy: the boxes dropped again every 2 s, so they are
-// always falling, landing and toppling on each other.
+// dynamic and 200 static bodies, played through Engine::Tick. The hero plays a scripted loop of 8 seconds
+// over and over: it runs, jumps and lands, stands for a two-hit melee combo, spins and breaks a crate laid
+// in its way, runs through the spilled coins and shoots while it runs on. Each jump's landing and each
+// punch and spin switch a hit volume with a collider on and off; the shots, the hit effect, the broken crate
+// and the coins are template copies. Steady: the boxes at rest, as most of a level is. Busy: the boxes
+// dropped again every 2 s, so they are always falling, landing and toppling on each other.
+//
+// Allocations count operator new, Bullet's blocks included (alloc_counter.hpp). The information-level log
+// lines the hero writes on every jump ("Jumpinggggggggg") and crate hit are not listened to, as in a release
+// build; warnings and errors still are. The level's sounds go to a host that counts them without keeping a
+// record of each (the headless host's recording double keeps every call it sees).
 
 #include <benchmark/benchmark.h>
 
@@ -15,6 +23,9 @@
 #include "engine/physics/box_collider.hpp"
 #include "engine/physics/rigidbody.hpp"
 #include "game/register_game.hpp"
+#include "gameplay/gameplay_handler.hpp"
+#include "gameplay/zemko_controller.hpp"
+#include "host/audio_output.hpp"
 #include "platform/headless/headless_host.hpp"
 
 namespace {
@@ -24,18 +35,64 @@ constexpr float kPi = std::numbers::pi_v<float>;
 constexpr int kDropEvery = 120;  // frames
 const glm::vec3 kArena{-120, 0, 0};
 
+// The hero's loop, in frames of 1/60 s.
+constexpr int kLoop = 480;
+constexpr int kJumpAt = 30;                      // Space
+constexpr int kMeleeFrom = 150, kMeleeTo = 222;  // V held: AttackA, then AttackB in its window
+constexpr int kCrateAt = 237;                    // a crate is laid 1.5 units ahead of the hero
+constexpr int kSpinAt = 240;                     // N, with the crate in reach; then on through the coins
+constexpr int kShootFrom = 300, kShootTo = 360;  // F held while running
+
+// Plays sounds nowhere and counts them.
+class CountingAudio final : public host::AudioOutput {
+public:
+    VoiceId Play(std::string_view, std::string_view, std::string_view, bool, float) override {
+        ++Plays;
+        return ++last_;
+    }
+    void Stop(VoiceId) override {}
+    void SetVolume(VoiceId, float) override {}
+    long Plays = 0;
+
+private:
+    VoiceId last_ = 0;
+};
+
+host::Services LevelServices(platform::HeadlessHost& host, CountingAudio& audio) {
+    host::Services s = host.Services();
+    s.Audio = &audio;
+    return s;
+}
+
+// What the hero did, seen from its fields and the level's counts.
+struct Deeds {
+    long Jumps = 0, Landings = 0, Combos = 0, Spins = 0, Shots = 0, Crates = 0, Coins = 0;
+};
+
 struct Level {
     platform::HeadlessHost host;
-    engine::Engine engine{host.Services(), engine::EngineConfig{.ContentDir = GAME_CONTENT_DIR}};
+    CountingAudio audio;
+    engine::Engine engine{LevelServices(host, audio), engine::EngineConfig{.ContentDir = GAME_CONTENT_DIR}};
     std::vector<engine::Rigidbody*> boxes;
     std::vector<glm::vec3> boxStarts;
     engine::Object* hero = nullptr;  // found once: the timed loop reads it every frame
+    game::ZemkoController* zemko = nullptr;
+    engine::Object* crateTemplate = nullptr;
+    engine::Ref<engine::Object> crate;
+    int loopFrame = 0;
+    Deeds deeds;
+    // The hero's fields as the last frame left them, to see what changed.
+    bool wasJumping = false, wasLanding = false, wasSpinning = false;
+    int lastComboStep = 0;
+    float lastFireTimer = 0;
 
     Level() {
         game::RegisterGame(engine.Classes());
+        engine.Log().SetMinimumLevel(host::LogLevel::Warning);
         if (!engine.LoadSceneNow("GameplayTest")) return;
+        crateTemplate = engine.Template("Crate");
         // The props stand on an arena of their own beside the course, so the loose boxes come to rest on
-        // it instead of falling past the course's edge; the hero walks its circle in the middle.
+        // it instead of falling past the course's edge; the hero plays its loop in the middle.
         engine::Object& arena = engine.CreateObject("BenchArena");
         arena.SetPosition(kArena);
         engine::Object& floor = engine.CreateObject("Floor", &arena);
@@ -60,18 +117,82 @@ struct Level {
             boxStarts.push_back(o.Position());
         }
         engine.ClickButton("Canvas/CinematicPanel/Skip");
-        for (int i = 0; i < 240; ++i) Frame();  // the count-down
+        for (int i = 0; i < 240; ++i) Walk();  // the count-down
         hero = engine.Find("Heroes/Zemko");
+        zemko = hero ? hero->GetComponent<game::ZemkoController>() : nullptr;
         if (hero) hero->SetPosition(kArena);
-        for (int i = 0; i < 600; ++i) Frame();  // the hero walking its circle, the boxes at rest
+        for (int i = 0; i < 600; ++i) Walk();  // the hero walking its circle, the boxes at rest
+        // The first loops: every kind of copy is made once, every hit volume gets its body, Bullet's lists
+        // and trees grow to the size this play needs, with the boxes at rest and then falling; then the
+        // boxes come to rest again.
+        for (int i = 0; i < 7 * kLoop; ++i) {
+            if (i >= 3 * kLoop && i < 5 * kLoop && i % kDropEvery == 0) DropBoxes();
+            Prepare();
+            Play();
+        }
+        deeds = {};
     }
 
-    void Frame() {
+    void Walk() {
         host.Input.SetAxis("Vertical", 1);
         host.Input.SetAxis("Mouse X", 0.3f);  // the view keeps turning, so the hero walks a circle
         host.Input.BeginFrame();
         engine.Tick(kFrame);
     }
+
+    // What the level lays out for the next frame, outside the frame itself: the crate of this loop (a real
+    // level has its crates from its layout).
+    void Prepare() {
+        if (!hero) return;
+        // Each loop starts where the first did: the turning view would otherwise walk the hero off the arena.
+        if (loopFrame == 0) hero->SetPosition(kArena);
+        if (loopFrame != kCrateAt || !crateTemplate) return;
+        if (engine::Object* old = crate.Get()) engine.Destroy(*old);  // one left whole: not expected
+        // Where the hero runs once it spins: along the camera's heading, as the stick is pushed forward.
+        const engine::Object* cam = zemko ? zemko->Cam.Get() : nullptr;
+        const engine::Quat heading = engine::FromEuler({0, cam ? cam->EulerAngles().y : 0.0f, 0});
+        crate = engine.Instantiate(*crateTemplate, hero->Position() + heading * glm::vec3{0, 0.5f, 1.5f},
+                                   heading);
+    }
+
+    // One frame of the loop.
+    void Play() {
+        const int f = loopFrame;
+        const bool rooted = f >= kMeleeFrom && f < kSpinAt;
+        host.Input.SetAxis("Vertical", rooted ? 0.0f : 1.0f);
+        host.Input.SetAxis("Mouse X", 0.3f);
+        if (f == kJumpAt) host.Input.Press(host::KeyCode::Space);
+        if (f == kJumpAt + 1) host.Input.Release(host::KeyCode::Space);
+        if (f == kMeleeFrom) host.Input.Press(host::KeyCode::V);
+        if (f == kMeleeTo) host.Input.Release(host::KeyCode::V);
+        if (f == kSpinAt) host.Input.Press(host::KeyCode::N);
+        if (f == kSpinAt + 1) host.Input.Release(host::KeyCode::N);
+        if (f == kShootFrom) host.Input.Press(host::KeyCode::F);
+        if (f == kShootTo) host.Input.Release(host::KeyCode::F);
+        host.Input.BeginFrame();
+        engine.Tick(kFrame);
+        loopFrame = (f + 1) % kLoop;
+        Watch();
+    }
+
+    void Watch() {
+        if (!zemko) return;
+        deeds.Jumps += zemko->isJumping && !wasJumping;
+        deeds.Landings += zemko->isLanding && !wasLanding;
+        deeds.Spins += zemko->isSpinning && !wasSpinning;
+        deeds.Combos += zemko->ComboStep == 2 && lastComboStep != 2;
+        deeds.Shots += zemko->FireTimer < lastFireTimer;
+        wasJumping = zemko->isJumping;
+        wasLanding = zemko->isLanding;
+        wasSpinning = zemko->isSpinning;
+        lastComboStep = zemko->ComboStep;
+        lastFireTimer = zemko->FireTimer;
+        if (loopFrame == 0) {  // the loop's crate is broken by now
+            deeds.Crates += crateTemplate && !crate.Get();
+            if (auto* level = game::GameplayHandler::instance.Get()) deeds.Coins = level->coinsAmount;
+        }
+    }
+
     // Lifts every box 2 units above where it started, tilted, so the next frames are falls and landings.
     void DropBoxes() {
         for (std::size_t i = 0; i < boxes.size(); ++i) {
@@ -90,25 +211,41 @@ void BM_LevelFrame(benchmark::State& state) {
     std::uint64_t allocations = 0;
     double walked = 0;
     int frame = 0, moving = 0;
+    const Deeds start = level.deeds;
+    const int startCoins = [] {
+        auto* l = game::GameplayHandler::instance.Get();
+        return l ? l->coinsAmount : 0;
+    }();
     for (auto _ : state) {
-        if (busy && frame++ % kDropEvery == 0) {
-            state.PauseTiming();
-            level.DropBoxes();
-            state.ResumeTiming();
-        }
+        state.PauseTiming();
+        if (busy && frame++ % kDropEvery == 0) level.DropBoxes();
+        level.Prepare();
+        state.ResumeTiming();
         const glm::vec3 was = level.hero ? level.hero->Position() : glm::vec3{};
         const std::uint64_t before = bench::AllocationCount();
-        level.Frame();
+        level.Play();
         allocations += bench::AllocationCount() - before;
         if (level.hero) walked += double(glm::length(level.hero->Position() - was));
     }
     for (const engine::Rigidbody* box : level.boxes) moving += glm::length(box->Velocity()) > 0.01f;
-    state.counters["allocs/frame"] = double(allocations) / double(state.iterations());
+    const double frames = double(state.iterations());
+    const double loops = frames / kLoop;
+    state.counters["allocs/frame"] = double(allocations) / frames;
     state.counters["objects"] = double(level.engine.LiveObjectCount());
-    // Shows that it is playing: the hero walks (units per second) on the arena, and the boxes rest or fall.
-    state.counters["hero_speed"] = walked / (double(state.iterations()) * kFrame);
+    // Shows that it is playing: the hero moves (units per second) on the arena and does each of its deeds
+    // once a loop, and the boxes rest or fall.
+    state.counters["hero_speed"] = walked / (frames * kFrame);
     if (level.hero) state.counters["hero_from_centre"] = double(glm::length(level.hero->Position() - kArena));
     state.counters["moving_boxes"] = moving;
+    state.counters["loops"] = loops;
+    state.counters["jumps/loop"] = double(level.deeds.Jumps - start.Jumps) / loops;
+    state.counters["landings/loop"] = double(level.deeds.Landings - start.Landings) / loops;
+    state.counters["combos/loop"] = double(level.deeds.Combos - start.Combos) / loops;
+    state.counters["spins/loop"] = double(level.deeds.Spins - start.Spins) / loops;
+    state.counters["shots/loop"] = double(level.deeds.Shots - start.Shots) / loops;
+    state.counters["crates/loop"] = double(level.deeds.Crates - start.Crates) / loops;
+    state.counters["coins/loop"] = double(level.deeds.Coins - startCoins) / loops;
+    state.counters["sounds"] = double(level.audio.Plays);
 }
 BENCHMARK(BM_LevelFrame)->ArgName("busy")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
 
