@@ -340,7 +340,8 @@ void HeadlessRun::WriteSummary() {
                  host_->App.QuitRequested() ? ", quit" : "");
     std::fprintf(options_.Out, "--- progress ---\n");
     game::GameManager* manager = game::GameManager::instance.Get();
-    if (manager && manager->GData) std::fprintf(options_.Out, "%s\n", manager->GData->ToJson().dump().c_str());
+    // The record as the save document writes it: members in their declared order.
+    if (manager && manager->GData) std::fprintf(options_.Out, "%s\n", manager->GData->ToDocument().c_str());
     else std::fprintf(options_.Out, "(no game manager)\n");
     std::fprintf(options_.Out, "--- preferences ---\n");
     static const char* const kKeys[] = {"GameData", "InAppPurchasesData", "PlayerCaps", "PlayerGlasses",
