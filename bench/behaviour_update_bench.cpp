@@ -100,7 +100,7 @@ BENCHMARK(BM_BehaviourUpdatePlainLoop);
 void BM_BehaviourUpdatePaired(benchmark::State& state) {
     World& world = SharedWorld();
     const std::vector<engine::Behaviour*>& behaviours = world.Behaviours;
-    bench::PairedTimer timer;
+    bench::PairedTimer timer(state);
     for (auto _ : state) {
         timer.Time([&] { world.Engine.Tick(kFrameSeconds); },
                    [&] {
@@ -108,9 +108,9 @@ void BM_BehaviourUpdatePaired(benchmark::State& state) {
                        benchmark::ClobberMemory();
                    });
     }
-    timer.Report(state, "engine", "plain");
+    timer.Report<std::micro>(state, "engine", "plain");
     benchmark::DoNotOptimize(world.Checksum());
 }
-BENCHMARK(BM_BehaviourUpdatePaired);
+BENCHMARK(BM_BehaviourUpdatePaired)->Apply(bench::WithSpread);
 
 }  // namespace

@@ -342,7 +342,7 @@ void BM_PhysicsPaired(benchmark::State& state) {
         }
     };
     build();
-    bench::PairedTimer timer;
+    bench::PairedTimer timer(state);
     int frame = 0;
     for (auto _ : state) {
         if (busy && frame++ == kBusyFrames) {
@@ -356,6 +356,11 @@ void BM_PhysicsPaired(benchmark::State& state) {
     timer.Report<std::micro>(state, "ours", "raw");
     benchmark::DoNotOptimize(ours->Checksum() + raw->Checksum());
 }
-BENCHMARK(BM_PhysicsPaired)->ArgName("busy")->Arg(0)->Arg(1)->Iterations(kBusyFrames * 10);
+BENCHMARK(BM_PhysicsPaired)
+    ->ArgName("busy")
+    ->Arg(0)
+    ->Arg(1)
+    ->Iterations(kBusyFrames * 10)
+    ->Apply(bench::WithSpread);
 
 }  // namespace

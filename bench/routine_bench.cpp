@@ -1,5 +1,11 @@
-// The engine's routines against bare coroutine handles: 10,000 endless loops of mixed waits resumed frame
-// after frame, and the cost of starting a routine once the frame pool is warm.
+// The engine's routines against bare coroutine handles: 10,000 endless loops resumed frame after frame, one
+// benchmark per kind of wait (one frame, scaled seconds, real seconds, until a predicate) and one of the
+// kinds mixed, each paired in the same run with its floor; and the cost of starting a routine once the
+// frame pool is warm.
+//
+// The floor is what a game without a scheduler would write: one hand-written coroutine per routine, every
+// one resumed every frame, each wait testing its own clock in the coroutine. It wakes in the same frames
+// as the engine's routine (wakes/frame is the same on both sides).
 
 #include <benchmark/benchmark.h>
 
@@ -17,9 +23,16 @@ namespace {
 constexpr int kRoutines = 10000;
 constexpr double kFrameSeconds = 1.0 / 60;
 
+enum class Wait { OneFrame, ScaledSeconds, RealSeconds, Until, Mixed };
+
 // 0.01 to 0.05 s: a timed wait ends one to three frames after it began.
-float WaitOf(int i) {
+float SecondsOf(int i) {
     return 0.01f * static_cast<float>(1 + i % 5);
+}
+
+// 1 to 3: a predicate wait ends on the next frame whose number this divides.
+int PeriodOf(int i) {
+    return 1 + i % 3;
 }
 
 // Owns one engine routine and one hand-written twin of it; each counts its wake-ups here.
@@ -27,7 +40,32 @@ class Waiter : public engine::Behaviour {
     ENGINE_BEHAVIOUR(Waiter)
 
 public:
-    engine::Routine Loop(float seconds) {
+    engine::Routine OneFrame() {
+        for (;;) {
+            co_await engine::NextFrame{};
+            ++engineWakes_;
+        }
+    }
+    engine::Routine Scaled(float seconds) {
+        for (;;) {
+            co_await engine::WaitSeconds{seconds};
+            ++engineWakes_;
+        }
+    }
+    engine::Routine Real(float seconds) {
+        for (;;) {
+            co_await engine::WaitRealSeconds{seconds};
+            ++engineWakes_;
+        }
+    }
+    engine::Routine Until(int period) {
+        const engine::Time* clock = &GetTime();
+        for (;;) {
+            co_await engine::WaitUntil([clock, period] { return clock->FrameCount % period == 0; });
+            ++engineWakes_;
+        }
+    }
+    engine::Routine Mixed(float seconds) {
         for (;;) {
             co_await engine::NextFrame{};
             ++engineWakes_;
@@ -60,26 +98,52 @@ struct PlainTask {
     std::coroutine_handle<promise_type> Handle;
 };
 
-// Waiter::Loop written for a caller that resumes it every frame: each wait tests its own clock, with the
-// scheduler's tolerance, so it wakes in the same frames.
-PlainTask PlainLoop(const engine::Time& time, std::int64_t& wakes, float seconds) {
+// The waiter's routines written for a caller that resumes them every frame: each timed wait tests its own
+// clock, with the scheduler's tolerance, so it wakes in the same frames.
+PlainTask PlainOneFrame(std::int64_t& wakes) {
     for (;;) {
         co_await std::suspend_always{};
-        ++wakes;
-        const double until = time.Time + seconds;
-        do {
-            co_await std::suspend_always{};
-        } while (time.Time + 1e-6 < until);
-        ++wakes;
-        const double untilReal = time.UnscaledTime + seconds;
-        do {
-            co_await std::suspend_always{};
-        } while (time.UnscaledTime + 1e-6 < untilReal);
         ++wakes;
     }
 }
 
-// The walks are bound by memory, so where the frames sit matters more than the scheduler's own work.
+PlainTask PlainSeconds(const double& clock, std::int64_t& wakes, float seconds) {
+    for (;;) {
+        const double until = clock + seconds;
+        do {
+            co_await std::suspend_always{};
+        } while (clock + 1e-6 < until);
+        ++wakes;
+    }
+}
+
+PlainTask PlainUntil(const engine::Time& clock, std::int64_t& wakes, int period) {
+    for (;;) {
+        do {
+            co_await std::suspend_always{};
+        } while (clock.FrameCount % period != 0);
+        ++wakes;
+    }
+}
+
+PlainTask PlainMixed(const engine::Time& clock, std::int64_t& wakes, float seconds) {
+    for (;;) {
+        co_await std::suspend_always{};
+        ++wakes;
+        const double until = clock.Time + seconds;
+        do {
+            co_await std::suspend_always{};
+        } while (clock.Time + 1e-6 < until);
+        ++wakes;
+        const double untilReal = clock.UnscaledTime + seconds;
+        do {
+            co_await std::suspend_always{};
+        } while (clock.UnscaledTime + 1e-6 < untilReal);
+        ++wakes;
+    }
+}
+
+// The walks are bound by memory, so where the frames sit matters as much as the scheduler's own work.
 // Interleaved: each waiter's two coroutines are made right after its object, as a game starts routines
 // from Awake or Start, so frames sit among objects. Packed: every object first, then the engine's frames
 // back to back, then the hand-written ones.
@@ -87,15 +151,16 @@ enum class Layout { Interleaved, Packed };
 
 // 10,000 waiters, one per object, each with one engine routine and its hand-written twin. The behaviours
 // have no per-frame steps, so an engine frame is the routine walk plus the engine's fixed per-frame work.
-// Built once per layout and kept alive to the end, so that no world is made of frames another one gave
-// back to the pool and each layout holds in whatever order the benchmarks run.
+// Built once per kind and layout and kept alive to the end, so that no world is made of frames another one
+// gave back to the pool and each holds in whatever order the benchmarks run.
 struct World {
+    Wait Kind;
     engine::Engine Engine{host::WithNullServices({}), engine::EngineConfig{}};
     engine::Time PlainClock;
     std::vector<Waiter*> Waiters;
     std::vector<std::coroutine_handle<>> Plain;
 
-    explicit World(Layout layout) {
+    World(Wait kind, Layout layout) : Kind(kind) {
         Waiters.reserve(kRoutines);
         Plain.reserve(kRoutines);
         for (int i = 0; i < kRoutines; ++i) {
@@ -122,11 +187,45 @@ struct World {
 
     void StartEngineRoutine(int i) {
         Waiter& w = *Waiters[static_cast<std::size_t>(i)];
-        w.StartRoutine(w.Loop(WaitOf(i)));
+        switch (Kind) {
+            case Wait::OneFrame:
+                w.StartRoutine(w.OneFrame());
+                break;
+            case Wait::ScaledSeconds:
+                w.StartRoutine(w.Scaled(SecondsOf(i)));
+                break;
+            case Wait::RealSeconds:
+                w.StartRoutine(w.Real(SecondsOf(i)));
+                break;
+            case Wait::Until:
+                w.StartRoutine(w.Until(PeriodOf(i)));
+                break;
+            case Wait::Mixed:
+                w.StartRoutine(w.Mixed(SecondsOf(i)));
+                break;
+        }
     }
 
     void StartPlainRoutine(int i) {
-        PlainTask t = PlainLoop(PlainClock, Waiters[static_cast<std::size_t>(i)]->PlainWakes(), WaitOf(i));
+        std::int64_t& wakes = Waiters[static_cast<std::size_t>(i)]->PlainWakes();
+        PlainTask t;
+        switch (Kind) {
+            case Wait::OneFrame:
+                t = PlainOneFrame(wakes);
+                break;
+            case Wait::ScaledSeconds:
+                t = PlainSeconds(PlainClock.Time, wakes, SecondsOf(i));
+                break;
+            case Wait::RealSeconds:
+                t = PlainSeconds(PlainClock.UnscaledTime, wakes, SecondsOf(i));
+                break;
+            case Wait::Until:
+                t = PlainUntil(PlainClock, wakes, PeriodOf(i));
+                break;
+            case Wait::Mixed:
+                t = PlainMixed(PlainClock, wakes, SecondsOf(i));
+                break;
+        }
         t.Handle.resume();  // up to its first wait, as the engine's start does
         Plain.push_back(t.Handle);
     }
@@ -153,60 +252,51 @@ struct World {
     }
 };
 
-World& WorldFor(Layout layout) {
-    if (layout == Layout::Interleaved) {
-        static World interleaved(Layout::Interleaved);
-        return interleaved;
-    }
-    static World packed(Layout::Packed);
-    return packed;
+// Each world is a function's own static, made on first use, so that it is destroyed before what it was
+// made with (the engine's own statics).
+template <Wait kKind, Layout kLayout>
+World& WorldOf() {
+    static World world(kKind, kLayout);
+    return world;
 }
 
-void Report(benchmark::State& state, std::uint64_t allocationsBefore, std::int64_t wakesBefore,
-            std::int64_t wakesAfter) {
-    state.counters["allocs/frame"] =
-        benchmark::Counter(static_cast<double>(bench::AllocationCount() - allocationsBefore),
-                           benchmark::Counter::kAvgIterations);
-    state.counters["per_routine"] = benchmark::Counter(
-        kRoutines, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
-    state.counters["wakes/frame"] =
-        benchmark::Counter(static_cast<double>(wakesAfter - wakesBefore), benchmark::Counter::kAvgIterations);
-}
-
-// Resumed by the engine's scheduler, through whole frames of Engine::Tick.
-void BM_RoutineEngineTick(benchmark::State& state, Layout layout) {
-    World& world = WorldFor(layout);
-    const std::int64_t wakesBefore = world.EngineWakes();
-    const std::uint64_t before = bench::AllocationCount();
-    for (auto _ : state) world.Engine.Tick(kFrameSeconds);
-    Report(state, before, wakesBefore, world.EngineWakes());
-    state.counters["routines"] = static_cast<double>(world.Engine.Routines().Count());
-}
-
-// The hand-written twins as bare handles, every one resumed every frame.
-void BM_RoutinePlainHandles(benchmark::State& state, Layout layout) {
-    World& world = WorldFor(layout);
-    const std::int64_t wakesBefore = world.PlainWakes();
-    const std::uint64_t before = bench::AllocationCount();
-    for (auto _ : state) world.PlainFrame();
-    Report(state, before, wakesBefore, world.PlainWakes());
-}
-
-// Both walks in turns within each iteration, each timed apart (see PairedTimer).
-void BM_RoutinePaired(benchmark::State& state, Layout layout) {
-    World& world = WorldFor(layout);
-    bench::PairedTimer timer;
+// Both walks in turns within each iteration, each timed apart (see PairedTimer): the engine's side is a
+// whole Engine::Tick, so it also pays for the frame's other (empty) steps.
+void BM_RoutinePaired(benchmark::State& state, World& (*worldOf)()) {
+    World& world = worldOf();
+    bench::PairedTimer timer(state);
+    const std::int64_t engineBefore = world.EngineWakes();
+    const std::int64_t plainBefore = world.PlainWakes();
+    const std::uint64_t allocationsBefore = bench::AllocationCount();
     for (auto _ : state) timer.Time([&] { world.Engine.Tick(kFrameSeconds); }, [&] { world.PlainFrame(); });
-    timer.Report(state, "engine", "plain");
+    const std::uint64_t allocations = bench::AllocationCount() - allocationsBefore;
+    timer.Report<std::micro>(state, "engine", "plain");
+    state.counters["allocs/frame"] =
+        benchmark::Counter(static_cast<double>(allocations), benchmark::Counter::kAvgIterations);
+    state.counters["engine_wakes/frame"] = benchmark::Counter(
+        static_cast<double>(world.EngineWakes() - engineBefore), benchmark::Counter::kAvgIterations);
+    state.counters["plain_wakes/frame"] = benchmark::Counter(
+        static_cast<double>(world.PlainWakes() - plainBefore), benchmark::Counter::kAvgIterations);
+    state.counters["routines"] = static_cast<double>(world.Engine.Routines().Count());
+    if (world.EngineWakes() - engineBefore != world.PlainWakes() - plainBefore) {
+        state.SkipWithError("the engine's routines and their floor woke a different number of times");
+    }
 }
 
-// Each layout's pair side by side.
-BENCHMARK_CAPTURE(BM_RoutineEngineTick, Interleaved, Layout::Interleaved);
-BENCHMARK_CAPTURE(BM_RoutinePlainHandles, Interleaved, Layout::Interleaved);
-BENCHMARK_CAPTURE(BM_RoutinePaired, Interleaved, Layout::Interleaved);
-BENCHMARK_CAPTURE(BM_RoutineEngineTick, Packed, Layout::Packed);
-BENCHMARK_CAPTURE(BM_RoutinePlainHandles, Packed, Layout::Packed);
-BENCHMARK_CAPTURE(BM_RoutinePaired, Packed, Layout::Packed);
+#define ROUTINE_PAIR(kind, layout)                                                             \
+    BENCHMARK_CAPTURE(BM_RoutinePaired, kind##_##layout, &WorldOf<Wait::kind, Layout::layout>) \
+        ->Apply(bench::WithSpread)
+ROUTINE_PAIR(OneFrame, Interleaved);
+ROUTINE_PAIR(ScaledSeconds, Interleaved);
+ROUTINE_PAIR(RealSeconds, Interleaved);
+ROUTINE_PAIR(Until, Interleaved);
+ROUTINE_PAIR(Mixed, Interleaved);
+ROUTINE_PAIR(OneFrame, Packed);
+ROUTINE_PAIR(ScaledSeconds, Packed);
+ROUTINE_PAIR(RealSeconds, Packed);
+ROUTINE_PAIR(Until, Packed);
+ROUTINE_PAIR(Mixed, Packed);
+#undef ROUTINE_PAIR
 
 class Starter : public engine::Behaviour {
     ENGINE_BEHAVIOUR(Starter)

@@ -1,11 +1,13 @@
-// Our tween manager against tweeny on the same 10,000 looping tweens of objects, plus the cost of making
-// a tween once the pool is warm.
+// Our tween manager on 10,000 looping tweens of objects, paired in the same run with its floor (a
+// hand-written loop doing the same writes to the same objects) and with tweeny (given the same rotation
+// maths, so that only the tweening differs); plus the cost of making a tween once the pool is warm.
 
 #include <benchmark/benchmark.h>
 
 #include <cmath>
 #include <cstdint>
 #include <numbers>
+#include <string>
 #include <vector>
 
 #include <tweeny/tweeny.h>
@@ -14,6 +16,7 @@
 #include "engine/components/image.hpp"
 #include "engine/engine.hpp"
 #include "engine/tween.hpp"
+#include "paired_timer.hpp"
 
 namespace {
 
@@ -84,58 +87,52 @@ struct World {
     }
 };
 
-void ReportAllocations(benchmark::State& state, std::uint64_t before, const char* name) {
-    state.counters[name] = benchmark::Counter(static_cast<double>(bench::AllocationCount() - before),
-                                              benchmark::Counter::kAvgIterations);
-}
+// ---- ours ------------------------------------------------------------------------------------------
 
-void BM_TweenManagerStep(benchmark::State& state) {
-    World world;
-    engine::Time time;
-    engine::TweenManager tweens(time);
-    for (int i = 0; i < kTweens; ++i) {
-        const Plan p = PlanFor(i);
-        engine::Object& o = *world.Objects[static_cast<std::size_t>(i)];
-        engine::TweenHandle h;
-        switch (p.What) {
-            case Kind::LocalMove:
-                h = tweens.LocalMove(o, p.To, p.Seconds);
-                break;
-            case Kind::LocalMoveX:
-                h = tweens.LocalMoveX(o, p.To.x, p.Seconds);
-                break;
-            case Kind::LocalRotate:
-                h = tweens.LocalRotate(o, p.To, p.Seconds);
-                break;
-            case Kind::Rotate:
-                h = tweens.Rotate(o, p.To, p.Seconds);
-                break;
-            case Kind::Scale:
-                h = tweens.Scale(o, p.To.x, p.Seconds);
-                break;
-            case Kind::Fill:
-                h = tweens.Fill(*world.Images[static_cast<std::size_t>(i)], p.To.x, p.Seconds);
-                break;
+struct OurTweens {
+    engine::Time Clock;
+    engine::TweenManager Tweens{Clock};
+
+    explicit OurTweens(World& world) {
+        for (int i = 0; i < kTweens; ++i) {
+            const Plan p = PlanFor(i);
+            engine::Object& o = *world.Objects[static_cast<std::size_t>(i)];
+            engine::TweenHandle h;
+            switch (p.What) {
+                case Kind::LocalMove:
+                    h = Tweens.LocalMove(o, p.To, p.Seconds);
+                    break;
+                case Kind::LocalMoveX:
+                    h = Tweens.LocalMoveX(o, p.To.x, p.Seconds);
+                    break;
+                case Kind::LocalRotate:
+                    h = Tweens.LocalRotate(o, p.To, p.Seconds);
+                    break;
+                case Kind::Rotate:
+                    h = Tweens.Rotate(o, p.To, p.Seconds);
+                    break;
+                case Kind::Scale:
+                    h = Tweens.Scale(o, p.To.x, p.Seconds);
+                    break;
+                case Kind::Fill:
+                    h = Tweens.Fill(*world.Images[static_cast<std::size_t>(i)], p.To.x, p.Seconds);
+                    break;
+            }
+            h.SetEase(p.Curve).SetLoops(-1, p.Loop);
         }
-        h.SetEase(p.Curve).SetLoops(-1, p.Loop);
+        Clock.DeltaTime = Clock.UnscaledDeltaTime = kFrameSeconds;
     }
-    time.DeltaTime = time.UnscaledDeltaTime = kFrameSeconds;
-    for (int warm = 0; warm < 10; ++warm) {
-        ++time.FrameCount;
-        tweens.Step();
+    void Frame() {
+        ++Clock.FrameCount;
+        Tweens.Step();
     }
-    const std::uint64_t before = bench::AllocationCount();
-    for (auto _ : state) {
-        ++time.FrameCount;
-        tweens.Step();
-    }
-    ReportAllocations(state, before, "allocs/frame");
-    state.counters["tweens"] = static_cast<double>(tweens.ActiveCount());
-}
-BENCHMARK(BM_TweenManagerStep);
+    std::size_t Count() const { return Tweens.ActiveCount(); }
+};
 
-// A copy of our manager's inline sine and cosine and of its multiplied-out FromEuler, for a run of
-// tweeny that converts rotations as cheaply.
+// ---- the rotation maths, shared by the floor and tweeny ---------------------------------------------
+
+// A copy of our manager's inline sine and cosine and of its multiplied-out FromEuler, so that neither
+// peer pays more (or less) than ours for turning Euler angles into a rotation.
 void SinCos(float radians, float& s, float& c) {
     const double x = radians;
     const double turns = x * (2 / std::numbers::pi);
@@ -161,13 +158,132 @@ engine::Quat EulerToQuat(Vec3 degrees) {
                         cx * cy * sz - sx * sy * cz);
 }
 
-// tweeny has no flashing curve: the same one as ours, through its custom-easing hook.
+// Our flashing curve (tweeny has none; it gets this one through its custom-easing hook).
 float Flash(float p) {
     const float r = 1 - p;
     float s, c;
     SinCos(2 * std::numbers::pi_v<float> * p, s, c);
     return 1 - r * r * std::abs(c);
 }
+
+// ---- the floor: the same tweens written out by hand -------------------------------------------------
+
+float EaseOf(Ease ease, float t) {
+    switch (ease) {
+        case Ease::Linear:
+            return t;
+        case Ease::InQuad:
+            return t * t;
+        case Ease::OutQuad:
+            return t * (2 - t);
+        case Ease::InOutQuad:
+            return t < 0.5f ? 2 * t * t : 1 - 2 * (1 - t) * (1 - t);
+        case Ease::OutFlash:
+            return Flash(t);
+    }
+    return t;
+}
+
+// What a game would write for exactly these tweens: plain pointers to objects it knows are alive, endless
+// legs of at least one frame, and nothing for handles, completions, real time or tweens made mid-frame.
+// Each frame it makes the same writes to the same objects as our manager, with the same maths.
+struct FloorTween {
+    engine::Vec4 From;
+    engine::Vec4 To;
+    engine::Object* Target;
+    engine::Image* Picture;
+    float Seconds;
+    float Elapsed;
+    Kind What;
+    Ease Curve;
+    LoopType Loop;
+    bool Backward;
+};
+
+struct FloorTweens {
+    std::vector<FloorTween> Tweens;
+
+    explicit FloorTweens(World& world) {
+        Tweens.reserve(kTweens);
+        for (int i = 0; i < kTweens; ++i) {
+            const Plan p = PlanFor(i);
+            engine::Object& o = *world.Objects[static_cast<std::size_t>(i)];
+            engine::Image* image = world.Images[static_cast<std::size_t>(i)];
+            engine::Vec4 from{0}, to{0};
+            switch (p.What) {
+                case Kind::LocalMove:
+                    from = engine::Vec4(o.LocalPosition(), 0);
+                    to = engine::Vec4(p.To, 0);
+                    break;
+                case Kind::LocalMoveX:
+                    from.x = o.LocalPosition().x;
+                    to.x = p.To.x;
+                    break;
+                case Kind::LocalRotate:
+                case Kind::Rotate: {
+                    const Vec3 now = p.What == Kind::Rotate ? o.EulerAngles() : o.LocalEulerAngles();
+                    from = engine::Vec4(now, 0);
+                    for (int a = 0; a < 3; ++a) to[a] = now[a] + engine::WrapAngle180(p.To[a] - now[a]);
+                    break;
+                }
+                case Kind::Scale:
+                    from.x = o.LocalScale();
+                    to.x = p.To.x;
+                    break;
+                case Kind::Fill:
+                    from.x = image->Fill();
+                    to.x = p.To.x;
+                    break;
+            }
+            Tweens.push_back({from, to, &o, image, p.Seconds, 0, p.What, p.Curve, p.Loop, false});
+        }
+    }
+
+    void Frame() {
+        for (FloorTween& t : Tweens) {
+            t.Elapsed += kFrameSeconds;
+            if (t.Elapsed >= t.Seconds) {
+                t.Elapsed -= t.Seconds;
+                if (t.Loop == LoopType::Yoyo) {
+                    t.Backward = !t.Backward;
+                } else if (t.Loop == LoopType::Incremental) {
+                    const engine::Vec4 step = t.To - t.From;
+                    t.From = t.To;
+                    t.To += step;
+                }
+            }
+            const float u = t.Elapsed / t.Seconds;
+            const float e = EaseOf(t.Curve, t.Backward ? 1 - u : u);
+            const engine::Vec4 v = t.From * (1 - e) + t.To * e;
+            switch (t.What) {
+                case Kind::LocalMove:
+                    t.Target->SetLocalPosition(Vec3(v));
+                    break;
+                case Kind::LocalMoveX: {
+                    Vec3 p = t.Target->LocalPosition();
+                    p.x = v.x;
+                    t.Target->SetLocalPosition(p);
+                    break;
+                }
+                case Kind::LocalRotate:
+                    t.Target->SetLocalRotation(EulerToQuat(Vec3(v)));
+                    break;
+                case Kind::Rotate:
+                    t.Target->SetRotation(EulerToQuat(Vec3(v)));
+                    break;
+                case Kind::Scale:
+                    t.Target->SetLocalScale(v.x);
+                    break;
+                case Kind::Fill:
+                    t.Picture->SetFill(v.x);
+                    break;
+            }
+        }
+    }
+    std::size_t Count() const { return Tweens.size(); }
+};
+
+// ---- tweeny ----------------------------------------------------------------------------------------
 
 template <class Tw>
 Tw& Via(Tw& tw, Ease ease) {
@@ -228,40 +344,42 @@ struct TweenyVector {
     Vec3 Step{0};
 };
 
-// Argument 0: rotations applied through engine::FromEuler, as a game using tweeny would; 1: through a copy
-// of our manager's rotation math, so that only the tweening itself differs.
-void BM_TweenyStep(benchmark::State& state) {
-    const bool sameRotationMath = state.range(0) != 0;
-    World world;
-    std::vector<TweenyScalar> scalars;
-    std::vector<TweenyVector> vectors;
-    for (int i = 0; i < kTweens; ++i) {
-        const Plan p = PlanFor(i);
-        engine::Object& o = *world.Objects[static_cast<std::size_t>(i)];
-        const auto ms = static_cast<std::uint16_t>(p.Seconds * 1000);
-        if (p.What == Kind::LocalMove || p.What == Kind::LocalRotate || p.What == Kind::Rotate) {
-            Vec3 from = p.What == Kind::LocalMove     ? o.LocalPosition()
-                        : p.What == Kind::LocalRotate ? o.LocalEulerAngles()
-                                                      : o.EulerAngles();
-            Vec3 to = p.To;
-            if (p.What != Kind::LocalMove) {
-                for (int a = 0; a < 3; ++a) to[a] = from[a] + engine::WrapAngle180(p.To[a] - from[a]);
+// The same tweens with tweeny, applied to the objects as a game using it would, with our manager's
+// rotation maths so that only the tweening itself differs.
+struct TweenyTweens {
+    std::vector<TweenyScalar> Scalars;
+    std::vector<TweenyVector> Vectors;
+
+    explicit TweenyTweens(World& world) {
+        for (int i = 0; i < kTweens; ++i) {
+            const Plan p = PlanFor(i);
+            engine::Object& o = *world.Objects[static_cast<std::size_t>(i)];
+            const auto ms = static_cast<std::uint16_t>(p.Seconds * 1000);
+            if (p.What == Kind::LocalMove || p.What == Kind::LocalRotate || p.What == Kind::Rotate) {
+                Vec3 from = p.What == Kind::LocalMove     ? o.LocalPosition()
+                            : p.What == Kind::LocalRotate ? o.LocalEulerAngles()
+                                                          : o.EulerAngles();
+                Vec3 to = p.To;
+                if (p.What != Kind::LocalMove) {
+                    for (int a = 0; a < 3; ++a) to[a] = from[a] + engine::WrapAngle180(p.To[a] - from[a]);
+                }
+                auto tw = tweeny::from(from.x, from.y, from.z).to(to.x, to.y, to.z).during(ms);
+                Via(tw, p.Curve);
+                Vectors.push_back({tw, p.What, p.Loop, &o, Vec3(0), to - from});
+            } else {
+                float from = p.What == Kind::LocalMoveX ? o.LocalPosition().x
+                             : p.What == Kind::Scale    ? o.LocalScale()
+                                                        : world.Images[static_cast<std::size_t>(i)]->Fill();
+                auto tw = tweeny::from(from).to(p.To.x).during(ms);
+                Via(tw, p.Curve);
+                Scalars.push_back(
+                    {tw, p.What, p.Loop, &o, world.Images[static_cast<std::size_t>(i)], 0, p.To.x - from});
             }
-            auto tw = tweeny::from(from.x, from.y, from.z).to(to.x, to.y, to.z).during(ms);
-            Via(tw, p.Curve);
-            vectors.push_back({tw, p.What, p.Loop, &o, Vec3(0), to - from});
-        } else {
-            float from = p.What == Kind::LocalMoveX ? o.LocalPosition().x
-                         : p.What == Kind::Scale    ? o.LocalScale()
-                                                    : world.Images[static_cast<std::size_t>(i)]->Fill();
-            auto tw = tweeny::from(from).to(p.To.x).during(ms);
-            Via(tw, p.Curve);
-            scalars.push_back(
-                {tw, p.What, p.Loop, &o, world.Images[static_cast<std::size_t>(i)], 0, p.To.x - from});
         }
     }
-    auto frame = [&] {
-        for (TweenyVector& t : vectors) {
+
+    void Frame() {
+        for (TweenyVector& t : Vectors) {
             const auto& v = t.Tw.step(kFrameMs);
             const Vec3 value = t.Base + Vec3(v[0], v[1], v[2]);
             switch (t.What) {
@@ -269,16 +387,15 @@ void BM_TweenyStep(benchmark::State& state) {
                     t.Target->SetLocalPosition(value);
                     break;
                 case Kind::LocalRotate:
-                    t.Target->SetLocalRotation(sameRotationMath ? EulerToQuat(value)
-                                                                : engine::FromEuler(value));
+                    t.Target->SetLocalRotation(EulerToQuat(value));
                     break;
                 default:
-                    t.Target->SetRotation(sameRotationMath ? EulerToQuat(value) : engine::FromEuler(value));
+                    t.Target->SetRotation(EulerToQuat(value));
                     break;
             }
             if (Loop(t.Tw, t.Loop)) t.Base += t.Step;
         }
-        for (TweenyScalar& t : scalars) {
+        for (TweenyScalar& t : Scalars) {
             const float value = t.Base + t.Tw.step(kFrameMs);
             switch (t.What) {
                 case Kind::LocalMoveX: {
@@ -296,52 +413,103 @@ void BM_TweenyStep(benchmark::State& state) {
             }
             if (Loop(t.Tw, t.Loop)) t.Base += t.Step;
         }
-    };
-    for (int warm = 0; warm < 10; ++warm) frame();
-    const std::uint64_t before = bench::AllocationCount();
-    for (auto _ : state) frame();
-    ReportAllocations(state, before, "allocs/frame");
-    state.counters["tweens"] = static_cast<double>(vectors.size() + scalars.size());
-}
-BENCHMARK(BM_TweenyStep)->ArgName("sameRotationMath")->Arg(0)->Arg(1);
+    }
+    std::size_t Count() const { return Vectors.size() + Scalars.size(); }
+};
 
-// Making a tween with its settings and a completion action, then killing it, once the pool is warm.
-void BM_TweenManagerCreate(benchmark::State& state) {
+// ---- benchmarks ------------------------------------------------------------------------------------
+
+// Ours and a peer stepping the same 10,000 objects' tweens, in turns within each iteration (see
+// PairedTimer). Both are made before either steps, so both start from the objects as laid out.
+template <class Peer>
+void BM_TweenPaired(benchmark::State& state) {
+    World world;
+    OurTweens ours(world);
+    Peer peer(world);
+    for (int warm = 0; warm < 10; ++warm) {
+        ours.Frame();
+        peer.Frame();
+    }
+    std::uint64_t ourAllocations = 0, peerAllocations = 0;
+    bench::PairedTimer timer(state);
+    for (auto _ : state) {
+        timer.Time(
+            [&] {
+                const std::uint64_t before = bench::AllocationCount();
+                ours.Frame();
+                ourAllocations += bench::AllocationCount() - before;
+            },
+            [&] {
+                const std::uint64_t before = bench::AllocationCount();
+                peer.Frame();
+                peerAllocations += bench::AllocationCount() - before;
+            });
+    }
+    timer.Report<std::micro>(state, "ours", "peer");
+    state.counters["ours_allocs/frame"] =
+        benchmark::Counter(static_cast<double>(ourAllocations), benchmark::Counter::kAvgIterations);
+    state.counters["peer_allocs/frame"] =
+        benchmark::Counter(static_cast<double>(peerAllocations), benchmark::Counter::kAvgIterations);
+    state.counters["tweens"] = static_cast<double>(ours.Count());
+    state.counters["peer_tweens"] = static_cast<double>(peer.Count());
+}
+BENCHMARK_TEMPLATE(BM_TweenPaired, FloorTweens)->Name("BM_TweenPaired/floor")->Apply(bench::WithSpread);
+BENCHMARK_TEMPLATE(BM_TweenPaired, TweenyTweens)->Name("BM_TweenPaired/tweeny")->Apply(bench::WithSpread);
+
+// Making 64 tweens with their settings (ours also with a completion action, then killed), once our pool is
+// warm, against making as many with tweeny, whose points and easings live on the heap.
+void BM_TweenCreatePaired(benchmark::State& state) {
+    constexpr int kBatch = 64;
     World world;
     engine::Time time;
     engine::TweenManager tweens(time);
     int completed = 0;
     for (int i = 0; i < 256; ++i) tweens.Scale(*world.Objects[static_cast<std::size_t>(i)], 2, 1);
     tweens.KillAll();
-    std::size_t next = 0;
-    const std::uint64_t before = bench::AllocationCount();
+    std::uint64_t ourAllocations = 0, peerAllocations = 0;
+    bench::PairedTimer timer(state);
     for (auto _ : state) {
-        engine::Object& o = *world.Objects[next];
-        next = (next + 1) % 64;
-        engine::TweenHandle h = tweens.LocalMove(o, Vec3(1, 2, 3), 1)
-                                    .SetEase(Ease::InOutQuad)
-                                    .SetLoops(2, LoopType::Yoyo)
-                                    .OnComplete([&completed] { ++completed; });
-        benchmark::DoNotOptimize(h);
-        h.Kill();
+        timer.Time(
+            [&] {
+                const std::uint64_t before = bench::AllocationCount();
+                for (int i = 0; i < kBatch; ++i) {
+                    engine::TweenHandle h =
+                        tweens.LocalMove(*world.Objects[static_cast<std::size_t>(i)], Vec3(1, 2, 3), 1)
+                            .SetEase(Ease::InOutQuad)
+                            .SetLoops(2, LoopType::Yoyo)
+                            .OnComplete(engine::AnswerTo(*world.Objects[static_cast<std::size_t>(i)],
+                                                         [&completed](engine::Object&) { ++completed; }));
+                    benchmark::DoNotOptimize(h);
+                    h.Kill();
+                }
+                ourAllocations += bench::AllocationCount() - before;
+            },
+            [&] {
+                const std::uint64_t before = bench::AllocationCount();
+                for (int i = 0; i < kBatch; ++i) {
+                    auto tw = tweeny::from(0.0f, 0.0f, 0.0f)
+                                  .to(1.0f, 2.0f, 3.0f)
+                                  .during(1000)
+                                  .via(tweeny::easing::quadraticInOut);
+                    benchmark::DoNotOptimize(tw);
+                }
+                peerAllocations += bench::AllocationCount() - before;
+            });
     }
-    ReportAllocations(state, before, "allocs/tween");
+    timer.Report(state, "ours", "tweeny");
+    // Per tween rather than per batch.
+    for (const char* side : {"ours_ns/frame", "tweeny_ns/frame"}) {
+        const std::string name = side;
+        const double perBatch = state.counters[name].value;
+        state.counters.erase(name);
+        state.counters[name.substr(0, name.find('/')) + "/tween"] = perBatch / kBatch;
+    }
+    state.counters["ours_allocs/tween"] =
+        benchmark::Counter(static_cast<double>(ourAllocations) / kBatch, benchmark::Counter::kAvgIterations);
+    state.counters["tweeny_allocs/tween"] =
+        benchmark::Counter(static_cast<double>(peerAllocations) / kBatch, benchmark::Counter::kAvgIterations);
     benchmark::DoNotOptimize(completed);
 }
-BENCHMARK(BM_TweenManagerCreate);
-
-// The same for tweeny, for comparison: its points and easings live on the heap.
-void BM_TweenyCreate(benchmark::State& state) {
-    const std::uint64_t before = bench::AllocationCount();
-    for (auto _ : state) {
-        auto tw = tweeny::from(0.0f, 0.0f, 0.0f)
-                      .to(1.0f, 2.0f, 3.0f)
-                      .during(1000)
-                      .via(tweeny::easing::quadraticInOut);
-        benchmark::DoNotOptimize(tw);
-    }
-    ReportAllocations(state, before, "allocs/tween");
-}
-BENCHMARK(BM_TweenyCreate);
+BENCHMARK(BM_TweenCreatePaired)->Apply(bench::WithSpread);
 
 }  // namespace

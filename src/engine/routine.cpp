@@ -1,5 +1,6 @@
 #include <cstdlib>
 #include <exception>
+#include <limits>
 #include <new>
 
 #include "engine/behaviour.hpp"
@@ -8,26 +9,29 @@
 namespace engine {
 namespace {
 
-// Free lists of coroutine frames by size, in 16-byte steps up to 4 KiB: a frame takes no more memory than
-// it needs, so routines walked one after another stream as little memory as plain frames would. Frames are
-// only ever created and destroyed on the main loop. Under AddressSanitizer frames go straight to the heap so
-// that it can see them.
+// Free lists of coroutine frames by size, carved from cache-line-aligned slabs: 16, 32 and 64 bytes, then
+// whole lines up to 4 KiB, so that no frame straddles more cache lines than its size needs and the frames
+// of routines started together lie together. Resuming a routine touches its whole frame, so the lines a
+// frame spans are what the walk pays for. Slabs are never given back: the pool lives for the process and
+// keeps what the busiest moment needed. Frames are only ever created and destroyed on the main loop. Under
+// AddressSanitizer frames go straight to the heap so that it can see them.
 class FramePool {
 public:
-    static constexpr std::size_t kGranule = 16;
-    static constexpr std::size_t kClasses = 256;
+    static constexpr std::size_t kLine = 64;
+    static constexpr std::size_t kLargest = 4096;
+    static constexpr std::size_t kSlab = 16384;
+    static constexpr std::size_t kClasses = 2 + kLargest / kLine;
 
     void* Allocate(std::size_t size) {
 #if defined(__SANITIZE_ADDRESS__)
         return ::operator new(size);
 #else
+        if (size > kLargest) return ::operator new(size);
         const std::size_t c = ClassOf(size);
-        if (c >= kClasses) return ::operator new(size);
-        if (Node* n = free_[c]) {
-            free_[c] = n->Next;
-            return n;
-        }
-        return ::operator new((c + 1) * kGranule);
+        if (!free_[c]) Refill(c);
+        Node* n = free_[c];
+        free_[c] = n->Next;
+        return n;
 #endif
     }
 
@@ -36,14 +40,11 @@ public:
         ::operator delete(frame);
         (void)size;
 #else
-        const std::size_t c = ClassOf(size);
-        if (c >= kClasses) {
+        if (size > kLargest) {
             ::operator delete(frame);
             return;
         }
-        Node* n = static_cast<Node*>(frame);
-        n->Next = free_[c];
-        free_[c] = n;
+        Push(ClassOf(size), frame);
 #endif
     }
 
@@ -51,7 +52,24 @@ private:
     struct Node {
         Node* Next;
     };
-    static std::size_t ClassOf(std::size_t size) { return size == 0 ? 0 : (size - 1) / kGranule; }
+    static std::size_t ClassOf(std::size_t size) {
+        return size <= 16 ? 0 : size <= 32 ? 1 : 1 + (size + kLine - 1) / kLine;
+    }
+    static std::size_t StrideOf(std::size_t c) {
+        return c == 0 ? 16 : c == 1 ? 32 : (c - 1) * kLine;
+    }
+    void Push(std::size_t c, void* block) {
+        Node* n = static_cast<Node*>(block);
+        n->Next = free_[c];
+        free_[c] = n;
+    }
+    void Refill(std::size_t c) {
+        const std::size_t stride = StrideOf(c);
+        char* slab = static_cast<char*>(::operator new (kSlab, std::align_val_t{kLine}));
+        // Pushed from the end, so that they are handed out in address order.
+        for (std::size_t at = (kSlab / stride) * stride; at >= stride; at -= stride)
+            Push(c, slab + at - stride);
+    }
     Node* free_[kClasses] = {};
 };
 
@@ -62,8 +80,12 @@ FramePool& Pool() {
 
 }  // namespace
 
-void* Routine::promise_type::operator new(std::size_t size) { return Pool().Allocate(size); }
-void Routine::promise_type::operator delete(void* frame, std::size_t size) { Pool().Release(frame, size); }
+void* Routine::promise_type::operator new(std::size_t size) {
+    return Pool().Allocate(size);
+}
+void Routine::promise_type::operator delete(void* frame, std::size_t size) {
+    Pool().Release(frame, size);
+}
 
 void Routine::promise_type::unhandled_exception() noexcept {
     // Game logic raises no exceptions; one escaping a routine is a bug that must not pass silently.
@@ -83,21 +105,12 @@ Routine::~Routine() {
     if (handle_) handle_.destroy();  // never started
 }
 
-namespace detail {
-void SuspendFor(Routine::promise_type& p, Routine::WaitKind kind, double seconds) {
-    const Time& t = p.Scheduler->Clock();
-    p.Wait = kind;
-    p.AfterFrame = t.FrameCount;
-    p.Predicate = nullptr;
-    p.PredicateState = nullptr;
-    if (kind == Routine::WaitKind::ScaledSeconds) p.Until = t.Time + seconds;
-    if (kind == Routine::WaitKind::RealSeconds) p.Until = t.UnscaledTime + seconds;
-}
-}  // namespace detail
-
 RoutineScheduler::~RoutineScheduler() {
     for (Promise* p : suspended_) {
         if (p) Kill(*p);
+    }
+    for (const Started& s : fresh_) {
+        if (s.Suspended) Kill(*s.Suspended);
     }
 }
 
@@ -105,11 +118,19 @@ RoutineId RoutineScheduler::Start(Behaviour& owner, Routine routine) {
     Routine::Handle h = routine.Release();
     if (!h) return {};
     Promise& p = h.promise();
-    p.Scheduler = this;
-    p.Owner = &owner;
-    p.Id = nextId_++;
-    p.NextOfOwner = owner.routines_;
-    if (owner.routines_) owner.routines_->PrevOfOwner = &p;
+    if (freeLinks_.empty()) {
+        p.Link = static_cast<std::uint32_t>(links_.size());
+        links_.emplace_back();
+        // Every link can be free at once: ending a routine must never allocate.
+        if (freeLinks_.capacity() < links_.capacity()) freeLinks_.reserve(links_.capacity());
+    } else {
+        p.Link = freeLinks_.back();
+        freeLinks_.pop_back();
+    }
+    p.Clock = &time_;
+    const std::uint64_t id = nextId_++;
+    LinkOf(p) = Link{&owner, nullptr, owner.routines_, id, 0, false};
+    if (owner.routines_) LinkOf(*owner.routines_).PrevOfOwner = &p;
     owner.routines_ = &p;
     ++live_;
 
@@ -117,56 +138,111 @@ RoutineId RoutineScheduler::Start(Behaviour& owner, Routine routine) {
     p.Running = true;
     h.resume();
     p.Running = false;
-    const RoutineId id{p.Id};
     if (h.done() || p.Killed) {
         Finish(p);
-        return id;
+        return RoutineId{id};
     }
-    p.Slot = static_cast<std::uint32_t>(suspended_.size());
-    suspended_.push_back(&p);
-    return id;
+    Link& link = LinkOf(p);  // the list may have grown while it ran
+    link.Fresh = true;
+    link.Slot = static_cast<std::uint32_t>(fresh_.size());
+    fresh_.push_back({&p, time_.FrameCount, p.Wait, p.End});
+    return RoutineId{id};
+}
+
+void RoutineScheduler::JoinWalk(std::int64_t frame) {
+    std::size_t kept = 0;
+    for (const Started& s : fresh_) {
+        if (!s.Suspended) continue;
+        Link& link = LinkOf(*s.Suspended);
+        if (s.Frame < frame) {
+            link.Fresh = false;
+            link.Slot = static_cast<std::uint32_t>(suspended_.size());
+            suspended_.push_back(s.Suspended);
+            kinds_.push_back(s.Wait);
+            ends_.push_back(s.Ends);
+            linkOfSlot_.push_back(s.Suspended->Link);
+        } else {
+            link.Slot = static_cast<std::uint32_t>(kept);
+            fresh_[kept++] = s;
+        }
+    }
+    fresh_.resize(kept);
 }
 
 void RoutineScheduler::Step() {
-    const std::size_t n = suspended_.size();  // routines started during the walk wait for the next frame
-    // Frames lie wherever their routines were started, so the walk waits on memory more than it works.
-    // Fetching the frames a few routines ahead (the wait's fields and the resumed body's first locals)
-    // overlaps those misses.
-    constexpr std::size_t kAhead = 8;
-    for (std::size_t i = 0; i < n; ++i) {
-        if (i + kAhead < n) {
-            if (const Promise* ahead = suspended_[i + kAhead]) {
-                __builtin_prefetch(ahead);
-                __builtin_prefetch(reinterpret_cast<const char*>(ahead) + 64);
+    const std::int64_t frame = time_.FrameCount;
+    JoinWalk(frame);
+    // The clocks are sampled once per frame: nothing a routine does moves them within the frame.
+    const double scaledNow = time_.Time + 1e-6;  // a wait that lands on its frame by rounding ends in it
+    const double realNow = time_.UnscaledTime + 1e-6;
+    // Routines started during the walk go to fresh_, so the walk's lists neither grow nor move under it.
+    const std::size_t n = suspended_.size();
+    Promise* const* const routines = suspended_.data();
+    Kind* const kinds = kinds_.data();
+    End* const ends = ends_.data();
+
+    const auto visit = [&](std::size_t i) {
+        const Kind kind = kinds[i];
+        if (kind != Kind::NextFrame) {  // a gap never ends: it waits for ever
+            const End& end = ends[i];
+            switch (kind) {
+                case Kind::ScaledSeconds:
+                    if (scaledNow < end.Until) return;
+                    break;
+                case Kind::RealSeconds:
+                    if (realNow < end.Until) return;
+                    break;
+                case Kind::Predicate:
+                    if (!end.Test->Test(*end.Test)) return;
+                    break;
+                case Kind::NextFrame:
+                case Kind::None:
+                    break;
             }
         }
-        Promise* p = suspended_[i];
-        if (!p || p->AfterFrame >= time_.FrameCount) continue;
-        bool ready = false;
-        switch (p->Wait) {
-            case Routine::WaitKind::NextFrame: ready = true; break;
-            case Routine::WaitKind::ScaledSeconds: ready = time_.Time + 1e-6 >= p->Until; break;
-            case Routine::WaitKind::RealSeconds: ready = time_.UnscaledTime + 1e-6 >= p->Until; break;
-            case Routine::WaitKind::Predicate: ready = p->Predicate(p->PredicateState); break;
-            case Routine::WaitKind::None: ready = true; break;
-        }
-        if (!ready) continue;
+        Promise* p = routines[i];
         Routine::Handle h = Routine::Handle::from_promise(*p);
         p->Running = true;
         h.resume();
         p->Running = false;
         if (h.done() || p->Killed) {
-            suspended_[i] = nullptr;
-            holes_ = true;
+            LeaveGap(i);
             Finish(*p);
+            return;
         }
+        // A one-frame wait has no end, so the common case writes one byte.
+        const Kind next = p->Wait;
+        kinds[i] = next;
+        if (next != Kind::NextFrame) ends[i] = p->End;
+    };
+
+    // Resuming a routine touches its whole frame. Fetching the frames a few routines ahead (the first two
+    // lines: most frames are one or two) overlaps those misses; the lists themselves are read in order,
+    // which the hardware fetches ahead by itself. The promise sits at the start of the frame's first line
+    // (frames are line-aligned from 64 bytes on); fetching a gap's null address is harmless.
+    constexpr std::size_t kAhead = 8;
+    const std::size_t fetched = n > kAhead ? n - kAhead : 0;
+    std::size_t i = 0;
+    for (; i < fetched; ++i) {
+        const char* ahead = reinterpret_cast<const char*>(routines[i + kAhead]);
+        __builtin_prefetch(ahead);
+        __builtin_prefetch(ahead + 48);
+        visit(i);
     }
+    for (; i < n; ++i) visit(i);
     if (holes_) Compact();
 }
 
+void RoutineScheduler::LeaveGap(std::size_t slot) {
+    suspended_[slot] = nullptr;
+    kinds_[slot] = Kind::ScaledSeconds;
+    ends_[slot].Until = std::numeric_limits<double>::infinity();
+    holes_ = true;
+}
+
 void RoutineScheduler::Stop(Behaviour& owner, RoutineId id) {
-    for (Promise* p = owner.routines_; p; p = p->NextOfOwner) {
-        if (p->Id == id.Value) {
+    for (Promise* p = owner.routines_; p; p = LinkOf(*p).NextOfOwner) {
+        if (LinkOf(*p).Id == id.Value) {
             Kill(*p);
             return;
         }
@@ -176,7 +252,7 @@ void RoutineScheduler::Stop(Behaviour& owner, RoutineId id) {
 void RoutineScheduler::StopAll(Behaviour& owner) {
     Promise* p = owner.routines_;
     while (p) {
-        Promise* next = p->NextOfOwner;
+        Promise* next = LinkOf(*p).NextOfOwner;
         Kill(*p);
         p = next;
     }
@@ -187,35 +263,49 @@ void RoutineScheduler::Kill(Promise& p) {
         p.Killed = true;
         return;
     }
-    if (p.Slot < suspended_.size() && suspended_[p.Slot] == &p) {
-        suspended_[p.Slot] = nullptr;
-        holes_ = true;
+    const Link& link = LinkOf(p);
+    if (link.Fresh) {
+        fresh_[link.Slot].Suspended = nullptr;
+    } else {
+        LeaveGap(link.Slot);
     }
     Finish(p);
 }
 
 void RoutineScheduler::Finish(Promise& p) {
     Unlink(p);
+    freeLinks_.push_back(p.Link);
     --live_;
     Routine::Handle::from_promise(p).destroy();
 }
 
 void RoutineScheduler::Unlink(Promise& p) {
-    if (p.PrevOfOwner) p.PrevOfOwner->NextOfOwner = p.NextOfOwner;
-    else p.Owner->routines_ = p.NextOfOwner;
-    if (p.NextOfOwner) p.NextOfOwner->PrevOfOwner = p.PrevOfOwner;
-    p.PrevOfOwner = p.NextOfOwner = nullptr;
+    Link& link = LinkOf(p);
+    if (link.PrevOfOwner)
+        LinkOf(*link.PrevOfOwner).NextOfOwner = link.NextOfOwner;
+    else
+        link.Owner->routines_ = link.NextOfOwner;
+    if (link.NextOfOwner) LinkOf(*link.NextOfOwner).PrevOfOwner = link.PrevOfOwner;
+    link.PrevOfOwner = link.NextOfOwner = nullptr;
 }
 
 void RoutineScheduler::Compact() {
-    std::size_t w = 0;
+    std::size_t kept = 0;
     for (std::size_t r = 0; r < suspended_.size(); ++r) {
-        if (Promise* p = suspended_[r]) {
-            p->Slot = static_cast<std::uint32_t>(w);
-            suspended_[w++] = p;
+        if (!suspended_[r]) continue;
+        if (kept != r) {
+            suspended_[kept] = suspended_[r];
+            kinds_[kept] = kinds_[r];
+            ends_[kept] = ends_[r];
+            linkOfSlot_[kept] = linkOfSlot_[r];
+            links_[linkOfSlot_[kept]].Slot = static_cast<std::uint32_t>(kept);
         }
+        ++kept;
     }
-    suspended_.resize(w);
+    suspended_.resize(kept);
+    kinds_.resize(kept);
+    ends_.resize(kept);
+    linkOfSlot_.resize(kept);
     holes_ = false;
 }
 

@@ -5,10 +5,25 @@
 #include <cstdint>
 #include <type_traits>
 
+#include "engine/time.hpp"
+
 namespace engine {
 
 class Behaviour;
 class RoutineScheduler;
+
+namespace detail {
+// A predicate wait as the scheduler sees it: a test it calls once per frame, on the awaiter itself.
+struct Condition {
+    bool (*Test)(Condition&);
+};
+
+// The end of a wait: a time on the clock of its kind, or the awaiter of a predicate wait.
+union WaitEnd {
+    double Until;
+    Condition* Test;
+};
+}  // namespace detail
 
 // A timed routine: a C++20 coroutine owned by a behaviour. It starts running when started on its
 // behaviour (up to its first wait), is resumed by the main loop when its wait is over, and ends with its
@@ -34,22 +49,17 @@ public:
         void return_void() noexcept {}
         void unhandled_exception() noexcept;
 
-        // What the routine waits for, set by the awaiter that suspended it.
+        // Only what a resume touches lives in the frame, so that a small routine's frame is as small as a
+        // bare coroutine's: the wait it suspended on, in the form the scheduler keeps it (the awaiter
+        // sets it; the scheduler copies it into its own lists when the step returns), the clocks the
+        // awaiters read, and the scheduler's flags. The owner, the owner's list and the id are kept by
+        // the scheduler, under `Link`.
         WaitKind Wait = WaitKind::None;
-        std::int64_t AfterFrame = 0;  // never resumed before a frame later than this one
-        double Until = 0;
-        bool (*Predicate)(void*) = nullptr;
-        void* PredicateState = nullptr;
-
-        // Bookkeeping of the scheduler and of the owning behaviour's list.
-        RoutineScheduler* Scheduler = nullptr;
-        Behaviour* Owner = nullptr;
-        promise_type* PrevOfOwner = nullptr;
-        promise_type* NextOfOwner = nullptr;
-        std::uint64_t Id = 0;
-        std::uint32_t Slot = 0;
         bool Running = false;
         bool Killed = false;
+        std::uint32_t Link = 0;
+        detail::WaitEnd End{};
+        const Time* Clock = nullptr;
     };
     using Handle = std::coroutine_handle<promise_type>;
 
@@ -77,15 +87,13 @@ struct RoutineId {
     explicit operator bool() const { return Value != 0; }
 };
 
-namespace detail {
-void SuspendFor(Routine::promise_type& p, Routine::WaitKind kind, double seconds);
-}
-
 struct WaitSeconds {  // scaled time: frozen while the time scale is 0
     float Seconds;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle h) const noexcept {
-        detail::SuspendFor(h.promise(), Routine::WaitKind::ScaledSeconds, Seconds);
+        Routine::promise_type& p = h.promise();
+        p.Wait = Routine::WaitKind::ScaledSeconds;
+        p.End.Until = p.Clock->Time + Seconds;
     }
     void await_resume() const noexcept {}
 };
@@ -94,16 +102,16 @@ struct WaitRealSeconds {  // unscaled time: goes on while the game is paused
     float Seconds;
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle h) const noexcept {
-        detail::SuspendFor(h.promise(), Routine::WaitKind::RealSeconds, Seconds);
+        Routine::promise_type& p = h.promise();
+        p.Wait = Routine::WaitKind::RealSeconds;
+        p.End.Until = p.Clock->UnscaledTime + Seconds;
     }
     void await_resume() const noexcept {}
 };
 
 struct NextFrame {
     bool await_ready() const noexcept { return false; }
-    void await_suspend(Routine::Handle h) const noexcept {
-        detail::SuspendFor(h.promise(), Routine::WaitKind::NextFrame, 0);
-    }
+    void await_suspend(Routine::Handle h) const noexcept { h.promise().Wait = Routine::WaitKind::NextFrame; }
     void await_resume() const noexcept {}
 };
 
@@ -111,19 +119,23 @@ struct NextFrame {
 // what needs no destructor (pointers, numbers, Refs): GCC 12 destroys a co_await operand's temporaries twice,
 // so a captured shared_ptr or string would be freed twice. Keep such state in the routine's own locals.
 template <class Done>
-struct WaitUntil {
-    static_assert(std::is_trivially_destructible_v<Done>,
-                  "capture pointers or values without destructors; keep owning state in the routine's locals");
+struct WaitUntil : detail::Condition {
+    static_assert(
+        std::is_trivially_destructible_v<Done>,
+        "capture pointers or values without destructors; keep owning state in the routine's locals");
     Done done;
-    explicit WaitUntil(Done d) : done(d) {}
+    explicit WaitUntil(Done d) : detail::Condition{&TestDone}, done(d) {}
     bool await_ready() const noexcept { return false; }
     void await_suspend(Routine::Handle h) noexcept {
-        auto& p = h.promise();
-        detail::SuspendFor(p, Routine::WaitKind::Predicate, 0);
-        p.Predicate = [](void* state) { return static_cast<bool>((*static_cast<Done*>(state))()); };
-        p.PredicateState = &done;
+        h.promise().Wait = Routine::WaitKind::Predicate;
+        h.promise().End.Test = this;
     }
     void await_resume() const noexcept {}
+
+private:
+    static bool TestDone(detail::Condition& c) {
+        return static_cast<bool>(static_cast<WaitUntil&>(c).done());
+    }
 };
 
 }  // namespace engine
