@@ -1,7 +1,7 @@
 // Applies an arbitrary body as the remote ad configuration, as the fetch does once the answer is in, and
 // checks the rules that must hold whatever the body: a body that is not a JSON object changes nothing; an
 // object sets every switch from its exact "true" text, copies every non-empty id and keeps the rest of the
-// record as it was.
+// record as it was; a text longer than any id is left out and named.
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -91,6 +91,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
         return 0;
     }
     Require(why.empty(), "an accepted body names a reason");
+    // No text longer than an id can be is taken, and each one left out is named.
+    const engine::Json document = engine::Json::parse(body, nullptr, false);
+    for (const std::string& key : data->TooLong) {
+        const auto it = document.find(key);
+        Require(it != document.end() && it->is_string() &&
+                    it->get_ref<const std::string&>().size() > game::ServerCalling::kMaxTextBytes,
+                "a text named too long is not");
+    }
+    for (const std::string* text : {&data->Name, &data->MenuAd, &data->AppOpen, &data->Banner, &data->BigBan,
+                                    &data->Inter1, &data->Inter2, &data->Inter3, &data->Reward,
+                                    &data->UnityID, &data->RateUs, &data->PushTitle, &data->PushBody}) {
+        Require(text->size() <= game::ServerCalling::kMaxTextBytes, "a text longer than an id was taken");
+    }
     calling.Apply(*data, record, log);
 
     Require(Progress(record) == Progress(before), "applying touched the progress");

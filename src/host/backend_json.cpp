@@ -1,5 +1,6 @@
 #include "host/backend_json.hpp"
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -118,6 +119,21 @@ private:
     std::string& error_;
     bool ok_ = true;
 };
+
+// A user-data key as an error names it: quoted when it is a plain name, as every key the game writes
+// is; otherwise only described. Errors are logged as one line each and never quote an answer's odd
+// parts (a line break would forge a log line; a broken server may echo anything).
+std::string KeyName(const std::string& key) {
+    constexpr std::size_t kMaxQuoted = 64;
+    const auto plain = [](char c) {
+        return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' ||
+               c == '-' || c == '.';
+    };
+    if (!key.empty() && key.size() <= kMaxQuoted && std::all_of(key.begin(), key.end(), plain)) {
+        return "\"" + key + "\"";
+    }
+    return "a key of " + std::to_string(key.size()) + " bytes that is not a plain name";
+}
 
 bool ReadProfile(const Json& value, const std::string& path, PlayerProfileModel& out, std::string& error) {
     Reader r(value, path, error);
@@ -314,7 +330,7 @@ bool FromJson(const Json& data, GetUserDataResult& out, std::string& error) {
         for (const auto& [key, value] : records->items()) {
             if (!r.Ok()) break;
             UserDataRecord record;
-            Reader item(value, r.PathOf("Data[\"" + key + "\"]"), error);
+            Reader item(value, r.PathOf("Data[" + KeyName(key) + "]"), error);
             item.String("Value", record.Value, true);
             item.String("LastUpdated", record.LastUpdated);
             item.String("Permission", record.Permission);

@@ -31,7 +31,7 @@ std::string ToText(const nlohmann::json& value);
 
 // Reads an answer's `data` object. The answer comes from outside: a member of the wrong type or out of
 // range makes the whole answer unreadable (false, and `error` names the member); a member left out takes
-// its default.
+// its default. `error` is one line that quotes nothing of the answer but plain user-data key names.
 bool FromJson(const nlohmann::json& data, LoginResult& out, std::string& error);
 bool FromJson(const nlohmann::json& data, UpdateUserDataResult& out, std::string& error);
 bool FromJson(const nlohmann::json& data, GetUserDataResult& out, std::string& error);

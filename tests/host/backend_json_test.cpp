@@ -75,7 +75,8 @@ TEST(BackendJson, AnAnswerOfTheWrongShapeIsUnreadableAndNamesTheMember) {
         {"a text entity token", login, R"({"PlayFabId": "A", "EntityToken": "x"})",
          "LoginResult.EntityToken"},
         {"data as a list", data, R"({"Data": ["GameData"]})", "GetUserDataResult.Data"},
-        {"a record without a value", data, R"({"Data": {"GameData": {"Permission": "Private"}}})", "Value"},
+        {"a record without a value", data, R"({"Data": {"GameData": {"Permission": "Private"}}})",
+         "GetUserDataResult.Data[\"GameData\"].Value"},
         {"a record value as a number", data, R"({"Data": {"GameData": {"Value": 5}}})", "Value"},
         {"a negative version", data, R"({"DataVersion": -1})", "DataVersion"},
         {"a version too large", data, R"({"DataVersion": 1099511627776})", "DataVersion"},
@@ -93,6 +94,41 @@ TEST(BackendJson, AnAnswerOfTheWrongShapeIsUnreadableAndNamesTheMember) {
         EXPECT_FALSE(c.Read(Json::parse(c.Data), error));
         EXPECT_NE(error.find(c.Member), std::string::npos) << error;
     }
+}
+
+TEST(BackendJson, AnOddUserDataKeyIsDescribedInTheErrorNeverQuoted) {
+    struct Case {
+        const char* Name;
+        std::string Key;
+        const char* Described;
+    };
+    const Case cases[] = {
+        {"a line break that would forge a log line", "Game\r\nData", "a key of 10 bytes"},
+        {"a quote", "Game\"Data", "a key of 9 bytes"},
+        {"a NUL", std::string("Game\0Data", 9), "a key of 9 bytes"},
+        {"a long key", std::string(65, 'k'), "a key of 65 bytes"},
+        {"an empty key", "", "a key of 0 bytes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Name);
+        Json answer = {{"Data", {{c.Key, {{"Value", 5}}}}}};
+        host::GetUserDataResult result;
+        std::string error;
+        ASSERT_FALSE(host::FromJson(answer, result, error));
+        EXPECT_NE(error.find(std::string("GetUserDataResult.Data[") + c.Described), std::string::npos)
+            << error;
+        EXPECT_NE(error.find("].Value: expected a string"), std::string::npos) << error;
+        if (!c.Key.empty()) {
+            EXPECT_EQ(error.find(c.Key), std::string::npos) << error;
+        }
+        for (const char ch : error) EXPECT_GE(static_cast<unsigned char>(ch), 0x20) << error;
+    }
+    // The longest plain name is still quoted, as the game's own keys are.
+    const std::string longest(64, 'k');
+    host::GetUserDataResult result;
+    std::string error;
+    ASSERT_FALSE(host::FromJson(Json{{"Data", {{longest, {{"Value", 5}}}}}}, result, error));
+    EXPECT_NE(error.find("Data[\"" + longest + "\"].Value"), std::string::npos) << error;
 }
 
 TEST(BackendError, ReportsTheEndpointMessageAndEachDetail) {
