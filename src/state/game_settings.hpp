@@ -8,7 +8,7 @@
 
 namespace game {
 
-// The settings the game's design leaves to each build: which backend title and address to use, which
+// The settings that differ from build to build: which backend title and address to use, which
 // logins to make and where the remote ad configuration lives. One record asset, content/data/Settings.json;
 // a scripted run may override single fields (`--setting Name=Value`). Nothing here is a secret: the title
 // id and the fixed custom id are sent by every copy of the game.

@@ -500,10 +500,11 @@ public:
     std::vector<std::pair<host::LogLevel, std::string>> Lines;
 };
 
-TEST(RestBackend, RefusesAnAddressThatWouldSendTheTicketInClearAndSaysSoOnce) {
+TEST(RestBackend, RefusesAnAddressThatWouldSendTheTicketInClearOrElsewhereAndSaysSoOnce) {
     struct Case {
         const char* BaseUrl;
         const char* Refusal;  // nullptr: the address is used
+        const char* TitleId = "ab12";
     };
     const Case cases[] = {
         {"http://example.com", "refused http://example.com"},
@@ -513,12 +514,18 @@ TEST(RestBackend, RefusesAnAddressThatWouldSendTheTicketInClearAndSaysSoOnce) {
         {"http://127.0.0.1:9", nullptr},
         {"http://localhost:9", nullptr},
         {"https://{TitleId}.playfabapi.com", nullptr},
+        // A title id that would move the calls to a host of its own choosing.
+        {"https://{TitleId}.playfabapi.com", "refused the title id", "evil.example/x#"},
+        {"https://{TitleId}.playfabapi.com", "refused the title id", "ab12@evil.example"},
+        {"https://{TitleId}.playfabapi.com", "refused the title id", "evil.example:443?"},
+        {"https://backend.example/{TitleId}", "refused the title id", ""},
+        {"https://backend.example", nullptr, "not/used"},
     };
     for (const Case& c : cases) {
-        SCOPED_TRACE(c.BaseUrl);
+        SCOPED_TRACE(std::string(c.BaseUrl) + " with the title id \"" + c.TitleId + "\"");
         CountingHttp http;
         LogLines log;
-        platform::RestBackend backend(http, {c.BaseUrl, "ab12", false, &log});
+        platform::RestBackend backend(http, {c.BaseUrl, c.TitleId, false, &log});
         Outcome<host::LoginResult> login;
         backend.LoginWithCustomID({"ab12", "player-one", true}, login.Ok(), login.Failed());
         Outcome<host::UpdateUserDataResult> write;

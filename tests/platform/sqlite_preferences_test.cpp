@@ -386,6 +386,40 @@ TEST_F(SqlitePreferences, ChangesMadeWhileClosedWinOverTheFileOnceItOpens) {
     EXPECT_EQ(reread->GetInt("added"), 3);
 }
 
+// A device whose store was out of reach at start plays on from a default record and saves it: the file's
+// own record, met only at the late open, must not vanish under it.
+TEST_F(SqlitePreferences, AValueWrittenOverWhileTheFileWasOutOfReachIsKeptBesideIt) {
+    file_ = folder_ / "store" / "prefs.db";
+    {
+        auto seed = OpenStore();
+        seed->SetString("GameData", R"({"TotalCoins":1234})");
+        seed->SetInt("same", 5);
+        seed->SetInt("deleted", 1);
+        ASSERT_TRUE(seed->Flush());
+    }
+    fs::rename(folder_ / "store", folder_ / "away");
+    WriteFile(folder_ / "store", "in the way");
+    auto prefs = OpenStore();
+    ASSERT_FALSE(prefs->IsOpen());
+    prefs->SetString("GameData", R"({"TotalCoins":0})");
+    prefs->SetInt("same", 5);
+    prefs->DeleteKey("deleted");
+
+    fs::remove(folder_ / "store");
+    fs::rename(folder_ / "away", folder_ / "store");
+    ASSERT_TRUE(prefs->Flush());
+    EXPECT_EQ(log_.Count(host::LogLevel::Warning, "\"GameData.displaced\""), 1u);
+    prefs.reset();
+
+    auto reread = OpenStore();
+    EXPECT_EQ(reread->GetString("GameData"), R"({"TotalCoins":0})");
+    EXPECT_EQ(reread->GetString("GameData.displaced"), R"({"TotalCoins":1234})");
+    // Nothing to keep for a value written again unchanged, nor for a key deleted on purpose.
+    EXPECT_FALSE(reread->HasKey("same.displaced"));
+    EXPECT_FALSE(reread->HasKey("deleted"));
+    EXPECT_FALSE(reread->HasKey("deleted.displaced"));
+}
+
 TEST_F(SqlitePreferences, FlushWithNothingChangedSucceeds) {
     auto prefs = OpenStore();
     EXPECT_TRUE(prefs->Flush());

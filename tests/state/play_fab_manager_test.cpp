@@ -643,7 +643,7 @@ TEST_F(PlayFabManagerTest, BadAndOldDocumentsNeverLoseOrLowerProgress) {
                 EXPECT_FALSE(prefs.Durable().Has(key));
             }
         }
-        // Well-formed documents keep the design's messages in their order.
+        // Well-formed documents keep the cloud save's messages in their usual order.
         if (!row.KeptAside) {
             ExpectInOrder({"Updating Data From Server", "User was Already Created",
                            "Updating Data From Server", "Stars", "Data Send to PlayFab Server Sucessfully"});

@@ -1,5 +1,6 @@
 #include "platform/common/rest_backend.hpp"
 
+#include <cctype>
 #include <limits>
 #include <type_traits>
 #include <utility>
@@ -64,6 +65,16 @@ bool HeaderSafeTicket(const std::string& ticket) {
     if (ticket.empty() || ticket.size() > kMaxTicketLength) return false;
     for (const unsigned char c : ticket) {
         if (c < 0x21 || c > 0x7E) return false;
+    }
+    return true;
+}
+
+// The title id is put into the backend's host name: a "/", "@", "#" or ":" in it would send the calls, and
+// the session ticket with them, to another host.
+bool HostSafeTitleId(const std::string& id) {
+    if (id.empty()) return false;
+    for (const unsigned char c : id) {
+        if (!std::isalnum(c) && c != '-' && c != '_') return false;
     }
     return true;
 }
@@ -144,7 +155,11 @@ void Interpret(const std::string& call, const host::HttpResponse& response,
 RestBackend::RestBackend(host::Http& http, RestBackendSettings settings)
     : http_(http), settings_(std::move(settings)), session_(std::make_shared<Session>()) {
     // Checked on a call's full address, the one that is sent.
-    addressProblem_ = AddressRefusal(Url("LoginWithCustomID"));
+    if (settings_.BaseUrl.find("{TitleId}") != std::string::npos && !HostSafeTitleId(settings_.TitleId)) {
+        addressProblem_ = "refused the title id: only letters, digits, '-' and '_' go into the address";
+    } else {
+        addressProblem_ = AddressRefusal(Url("LoginWithCustomID"));
+    }
     if (addressProblem_.empty()) return;
     addressProblem_ = "backend: " + addressProblem_;
     if (settings_.Log) {

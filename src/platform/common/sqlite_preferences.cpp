@@ -262,10 +262,23 @@ SqlitePreferences::OpenResult SqlitePreferences::TryOpen(std::string& reason) {
                                          "\" instead of WAL.");
     }
 
-    // Changes made while the file was not open win over what it holds.
+    // Changes made while the file was not open win over what it holds. A value they replace may be the
+    // player's progress (a save written over a record the run never saw), so it is kept beside them under
+    // "<key>.displaced" rather than lost.
+    host::PreferenceValues::Map displaced;
     for (auto& [key, value] : loaded) {
-        if (!dirty_.contains(key)) values_.Set(key, std::move(value));
+        if (!dirty_.contains(key)) {
+            values_.Set(key, std::move(value));
+            continue;
+        }
+        const host::PreferenceValues::Value* mine = values_.Find(key);
+        if (!mine || *mine == value) continue;  // deleted on purpose, or the same value
+        displaced.emplace(key + kDisplacedSuffix, std::move(value));
+        Log(host::LogLevel::Warning, "Preference \"" + key + "\" was changed while " + file_.string() +
+                                         " could not be opened; the value the file held is kept as \"" + key +
+                                         kDisplacedSuffix + "\".");
     }
+    for (auto& [key, value] : displaced) dirty_.insert(values_.Set(key, std::move(value)));
     return OpenResult::Opened;
 }
 

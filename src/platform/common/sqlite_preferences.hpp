@@ -23,6 +23,10 @@ namespace platform {
 // is kept aside under "<file>.corrupt-<unix time>" and a fresh store starts in its place.
 class SqlitePreferences final : public host::Preferences {
 public:
+    // A file that opens only after the store had to start in memory may hold keys the run has written over
+    // meanwhile; each value so replaced is kept under its key followed by this.
+    static constexpr const char* kDisplacedSuffix = ".displaced";
+
     // `log` may be null.
     SqlitePreferences(std::filesystem::path file, host::LogSink* log);
     // Does not flush: unflushed writes are lost, as they would be in a crash.
