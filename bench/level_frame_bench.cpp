@@ -7,6 +7,11 @@
 // and the coins are template copies. Steady: the boxes at rest, as most of a level is. Busy: the boxes
 // dropped again every 2 s, so they are always falling, landing and toppling on each other.
 //
+// Every frame ends with the render stage: the draw list of the level's cameras (the props below each drawn
+// as a cube: 501 meshes, culled to the follow camera's view) and its canvases (the HUD, the on-screen
+// controls), handed to the headless host's recording renderer, which copies it. BM_LevelRenderStage
+// times that stage alone against the whole frame it ends.
+//
 // Allocations count operator new, Bullet's blocks included (alloc_counter.hpp). The information-level log
 // lines the hero writes on every jump ("Jumpinggggggggg") and crate hit are not listened to, as in a release
 // build; warnings and errors still are. The level's sounds go to a host that counts them without keeping a
@@ -19,6 +24,7 @@
 #include <vector>
 
 #include "alloc_counter.hpp"
+#include "engine/components/mesh_renderer.hpp"
 #include "engine/engine.hpp"
 #include "engine/physics/box_collider.hpp"
 #include "engine/physics/rigidbody.hpp"
@@ -26,6 +32,7 @@
 #include "gameplay/gameplay_handler.hpp"
 #include "gameplay/zemko_controller.hpp"
 #include "host/audio_output.hpp"
+#include "paired_timer.hpp"
 #include "platform/headless/headless_host.hpp"
 
 namespace {
@@ -101,11 +108,13 @@ struct Level {
         ground->Size = {90, 1, 90};
         ground->SetEnabled(false);  // a collider's shape is read when it is enabled
         ground->SetEnabled(true);
+        Draw(floor, 90);
         for (int i = 0; i < 200; ++i) {  // pillars in rings around the hero's circle
             engine::Object& o = engine.CreateObject("Static", &arena);
             const float angle = float(i % 50) * (2 * kPi / 50), radius = 18.0f + float(i / 50) * 3.0f;
             o.SetLocalPosition({radius * std::cos(angle), 0.5f, radius * std::sin(angle)});
             o.AddComponent<engine::BoxCollider>();
+            Draw(o);
         }
         for (int i = 0; i < 300; ++i) {  // loose boxes, three high, in rows past the pillars
             engine::Object& o = engine.CreateObject("Dynamic", &arena);
@@ -113,6 +122,7 @@ struct Level {
             o.SetLocalPosition({-30.0f + float(column % 20) * 3.0f, 0.5f + 1.05f * float(i / 100),
                                 33.0f + float(column / 20) * 2.0f});
             o.AddComponent<engine::BoxCollider>();
+            Draw(o);
             boxes.push_back(o.AddComponent<engine::Rigidbody>());
             boxStarts.push_back(o.Position());
         }
@@ -131,6 +141,14 @@ struct Level {
             Play();
         }
         deeds = {};
+    }
+
+    // A prop is drawn as a cube, each with a material of its own.
+    static void Draw(engine::Object& o, float size = 1) {
+        auto* renderer = o.AddComponent<engine::MeshRenderer>();
+        renderer->Mesh = "Cube";
+        renderer->Material().Color = {0.6f, 0.5f, 0.3f, 1};
+        if (size != 1) o.SetLocalScale(size);
     }
 
     void Walk() {
@@ -205,8 +223,14 @@ struct Level {
     }
 };
 
-void BM_LevelFrame(benchmark::State& state) {
+// One level for every benchmark here: the game's run-wide singletons are one per process.
+Level& TheLevel() {
     static Level level;
+    return level;
+}
+
+void BM_LevelFrame(benchmark::State& state) {
+    Level& level = TheLevel();
     const bool busy = state.range(0) == 1;
     std::uint64_t allocations = 0;
     double walked = 0;
@@ -246,7 +270,43 @@ void BM_LevelFrame(benchmark::State& state) {
     state.counters["crates/loop"] = double(level.deeds.Crates - start.Crates) / loops;
     state.counters["coins/loop"] = double(level.deeds.Coins - startCoins) / loops;
     state.counters["sounds"] = double(level.audio.Plays);
+    const host::DrawList& drawn = level.host.Renderer.Last();
+    state.counters["meshes_drawn"] = double(drawn.Meshes.size());
+    state.counters["ui_quads"] = double(drawn.Quads.size());
 }
 BENCHMARK(BM_LevelFrame)->ArgName("busy")->Arg(0)->Arg(1)->Unit(benchmark::kMicrosecond);
+
+// The render stage alone, against the frame it ends: in each iteration the level plays one frame (which
+// builds and hands over its own draw list) and, in turns, the stage runs once more on the state that frame
+// left: the list built again from the live components and copied into the recording renderer, as the
+// frame's last step does. "render_allocs/frame" counts that second build.
+void BM_LevelRenderStage(benchmark::State& state) {
+    Level& level = TheLevel();
+    static engine::DrawListBuilder builder;
+    static host::DrawList list;
+    bench::PairedTimer timer(state);
+    std::uint64_t allocations = 0;
+    const auto render = [&] {
+        const std::uint64_t before = bench::AllocationCount();
+        builder.Build(level.engine, level.host.Renderer.Size(), list);
+        level.host.Renderer.Draw(list);
+        allocations += bench::AllocationCount() - before;
+    };
+    render();  // warm: the builder's own scratch space
+    allocations = 0;
+    for (auto _ : state) {
+        timer.Time(render, [&] {
+            level.Prepare();
+            level.Play();
+        });
+    }
+    timer.Report<std::micro>(state, "render", "frame");
+    state.counters["render_allocs/frame"] = double(allocations) / double(state.iterations());
+    state.counters["meshes_drawn"] = double(list.Meshes.size());
+    state.counters["meshes_live"] = double(level.engine.Renderables().MeshRenderers.Count());
+    state.counters["ui_quads"] = double(list.Quads.size());
+    state.counters["text_runs"] = double(list.Texts.size());
+}
+BENCHMARK(BM_LevelRenderStage)->Unit(benchmark::kMicrosecond)->Apply(bench::WithSpread);
 
 }  // namespace

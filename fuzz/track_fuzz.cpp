@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include <nlohmann/json.hpp>
@@ -52,9 +53,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
             case Kind::Key:
                 if (e.Hold) Require(Seconds(*e.Hold), "a key's hold is not a number of seconds");
                 break;
+            case Kind::Press:
+            case Kind::Drag:
+            case Kind::Release:
+                Require(e.Pointer >= 0 && e.Pointer <= runner::kMaxPointerId, "a pointer id is out of range");
+                if (e.Over) Require(Seconds(*e.Over), "a drag's length is not a number of seconds");
+                break;
+            case Kind::Clock:
+                Require(e.Seconds > 0 && e.Seconds <= runner::kMaxClockStep, "a clock move is out of range");
+                break;
             case Kind::Inspect:
             case Kind::Click:
             case Kind::Quit:
+            case Kind::Call:
+            case Kind::Load:
+            case Kind::Background:
+            case Kind::Foreground:
                 break;
         }
     }
@@ -63,8 +77,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* bytes, std::size_t siz
     const Json doc = Json::parse(text, nullptr, false, true);
     for (const Json& e : doc.at("events")) {
         int kinds = 0;
-        for (const char* kind : {"axis", "key", "click", "inspect", "quit"})
-            kinds += e.contains(kind) ? 1 : 0;
+        for (std::string_view kind : runner::kTrackActions) kinds += e.contains(std::string(kind)) ? 1 : 0;
         Require(kinds == 1, "an event that says more than one thing to do was accepted");
         if (e.contains("quit")) Require(e["quit"] == true, "a \"quit\" that is not true was accepted");
     }

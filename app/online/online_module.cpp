@@ -1,14 +1,14 @@
 // The module of online runs: libcurl HTTP and the backend's REST client over it (see
-// runner/online_services.hpp). Everything but its entry point is hidden.
+// app/online_services.hpp). Everything but its entry point is hidden.
+#include "online_services.hpp"
 #include "platform/common/curl_http.hpp"
 #include "platform/common/rest_backend.hpp"
-#include "runner/online_services.hpp"
 
 namespace {
 
-class Online final : public runner::OnlineServices {
+class Online final : public app::OnlineServices {
 public:
-    explicit Online(const runner::OnlineSettings& s)
+    explicit Online(const app::OnlineSettings& s)
         : backend_(http_, platform::RestBackendSettings{s.BackendUrl, s.TitleId, false, s.Log}) {}
     host::Http& Http() override { return http_; }
     host::Backend& Backend() override { return backend_; }
@@ -20,7 +20,7 @@ private:
 
 }  // namespace
 
-extern "C" __attribute__((visibility("default"))) runner::OnlineServices* game_create_online_services(
-    const runner::OnlineSettings& settings) {
+extern "C" __attribute__((visibility("default"))) app::OnlineServices* game_create_online_services(
+    const app::OnlineSettings& settings) {
     return new Online(settings);
 }

@@ -28,6 +28,10 @@ Options (an option given twice takes its last value):
   --setting NAME=VALUE
                      override one field of DIR/data/Settings.json for this run (repeatable), e.g.
                      --setting PC=true --setting BackendUrl=http://127.0.0.1:8080
+  --pref KEY=VALUE   set one of the game's preferences before the first scene (repeatable): an integer
+                     for UnlockLevels, PlayerCaps, PlayerGlasses, SetPlayerName, a text for
+                     sounds_settings_key, GameData, InAppPurchasesData; e.g. --pref UnlockLevels=3
+  --screen WxH       the screen's size in pixels (default: 1920x1080), e.g. 2400x1080 for a 20:9 phone
   --online           use real HTTP and the backend at the setting BackendUrl (frames keep real time)
   --help             this text
 )";
@@ -41,6 +45,16 @@ bool Number(const std::string& text, double& out) {
     errno = 0;
     out = std::strtod(text.c_str(), &end);
     return end == text.c_str() + text.size() && errno != ERANGE && std::isfinite(out);
+}
+
+// A count of pixels: one to six digits, nothing else.
+bool Pixels(const std::string& text, int& out) {
+    if (text.empty() || text.size() > 6) return false;
+    for (char c : text) {
+        if (c < '0' || c > '9') return false;
+    }
+    out = std::atoi(text.c_str());
+    return true;
 }
 
 }  // namespace
@@ -59,7 +73,8 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
             continue;
         }
         static const char* const kWithValue[] = {"--content", "--scene",     "--seconds",    "--step",
-                                                 "--track",   "--prefs-dir", "--transcript", "--setting"};
+                                                 "--track",   "--prefs-dir", "--transcript", "--setting",
+                                                 "--pref",    "--screen"};
         bool known = false;
         for (const char* name : kWithValue) known = known || arg == name;
         if (!known) {
@@ -92,6 +107,22 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
                 return false;
             }
             options.Settings.emplace_back(value.substr(0, equals), value.substr(equals + 1));
+        } else if (arg == "--screen") {
+            const auto x = value.find('x');
+            int width = 0, height = 0;
+            if (x == std::string::npos || !Pixels(value.substr(0, x), width) ||
+                !Pixels(value.substr(x + 1), height)) {
+                error = "--screen needs WIDTHxHEIGHT in pixels, got '" + value + "'";
+                return false;
+            }
+            options.Screen = {width, height};  // the run checks the sizes
+        } else if (arg == "--pref") {
+            const auto equals = value.find('=');
+            if (equals == std::string::npos || equals == 0) {
+                error = "--pref needs KEY=VALUE, got '" + value + "'";
+                return false;
+            }
+            options.Prefs.emplace_back(value.substr(0, equals), value.substr(equals + 1));
         } else {  // --seconds, --step
             double v = 0;
             if (!Number(value, v)) {

@@ -2,18 +2,90 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <cinttypes>
 #include <cstring>
+#include <ctime>
 #include <fstream>
 #include <sstream>
 #include <thread>
 
-#include "game/register_game.hpp"
+#include "engine/components/button.hpp"
+#include "engine/components/canvas.hpp"
+#include "engine/ui/canvas_layout.hpp"
 #include "platform/common/sqlite_preferences.hpp"
 #include "state/game_manager.hpp"
 
 namespace runner {
+
+namespace {
+
+// The longest value an inspection prints of one field; a long list ends in "...".
+constexpr std::size_t kMaxFieldText = 240;
+
+void AppendValue(const engine::Json& v, std::string& out) {
+    if (out.size() > kMaxFieldText) return;
+    char number[32];
+    switch (v.type()) {
+        case engine::Json::value_t::null:
+            out += "none";
+            break;
+        case engine::Json::value_t::number_float:
+            std::snprintf(number, sizeof number, "%g",
+                          v.get<double>());  // floats as written: 0.8, not 0.800000011
+            out += number;
+            break;
+        case engine::Json::value_t::array: {
+            out += '[';
+            bool first = true;
+            for (const engine::Json& x : v) {
+                if (!first) out += ", ";
+                first = false;
+                AppendValue(x, out);
+            }
+            out += ']';
+            break;
+        }
+        case engine::Json::value_t::object: {
+            out += '{';
+            bool first = true;
+            for (const auto& [key, x] : v.items()) {
+                if (!first) out += ", ";
+                first = false;
+                out += key + " ";
+                AppendValue(x, out);
+            }
+            out += '}';
+            break;
+        }
+        default:  // texts quoted and escaped, so that a label's "" and its spaces show
+            out += v.dump(-1, ' ', false, engine::Json::error_handler_t::replace);
+            break;
+    }
+}
+
+std::string FieldText(const engine::Json& v) {
+    std::string text;
+    AppendValue(v, text);
+    if (text.size() > kMaxFieldText) {
+        text.resize(kMaxFieldText);
+        text += "...";
+    }
+    return text;
+}
+
+// "2026-01-01 04:00:00".
+std::string UtcText(std::chrono::system_clock::time_point at) {
+    const std::time_t t = std::chrono::system_clock::to_time_t(at);
+    std::tm utc{};
+    ::gmtime_r(&t, &utc);
+    char text[32];
+    std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &utc);
+    return text;
+}
+
+}  // namespace
 
 // Forwards to the recording audio and notes every sound in the transcript.
 class HeadlessRun::TranscriptAudio final : public host::AudioOutput {
@@ -74,6 +146,7 @@ bool CheckRunLength(double seconds, double step, std::string& error) {
 
 HeadlessRun::HeadlessRun(RunOptions options) : options_(std::move(options)) {
     host_ = std::make_unique<platform::HeadlessHost>();
+    host_->Renderer.SetSize(options_.Screen);
     log_ = std::make_unique<TranscriptLog>(*this, host_->Log);
     audio_ = std::make_unique<TranscriptAudio>(*this, host_->Audio);
     prefs_ = &host_->Prefs();
@@ -85,38 +158,11 @@ HeadlessRun::HeadlessRun(RunOptions options) : options_(std::move(options)) {
     services.Log = log_.get();
     services.Audio = audio_.get();
     services.Prefs = prefs_;
-    if (startError_.empty() && (!options_.Settings.empty() || options_.Online)) {
-        // The settings decide the backend, so they are read before the engine that holds it.
-        engine::AssetStore early(options_.ContentDir);
-        std::string error;
-        settings_ = early.Get<game::GameSettings>(game::GameSettings::kAssetName, error);
-        if (!settings_) startError_ = "settings: " + error;
-        for (const auto& [field, value] : options_.Settings) {
-            if (settings_ && startError_.empty() && !settings_->Apply(field, value, error)) {
-                startError_ = "--setting " + field + "=" + value + ": " + error;
-            }
-        }
-    }
-    if (startError_.empty() && options_.Online && settings_) {
-        std::string error;
-        online_ = LoadOnlineServices({settings_->BackendUrl, settings_->TitleId, log_.get()}, error);
-        if (online_) {
-            services.Http = &online_->Http();
-            services.Backend = &online_->Backend();
-        } else {
-            startError_ = "--online: " + error;
-        }
-    }
-    engine::EngineConfig config;
-    config.ContentDir = options_.ContentDir;
-    engine_ = std::make_unique<engine::Engine>(services, config);
-    if (settings_) engine_->Assets().Put<game::GameSettings>(game::GameSettings::kAssetName, settings_);
-    game::RegisterGame(engine_->Classes());
+    game_ = std::make_unique<app::GameApp>(static_cast<const app::GameOptions&>(options_), services);
 }
 
 HeadlessRun::~HeadlessRun() {
-    engine_.reset();
-    online_.reset();
+    game_.reset();
     filePrefs_.reset();
     audio_.reset();
     log_.reset();
@@ -175,7 +221,8 @@ bool HeadlessRun::UsePrefsDir(std::string& error) {
 }
 
 void HeadlessRun::Note(const std::string& kind, const std::string& text) {
-    const engine::Time& t = engine_ ? engine_->GetTime() : engine::Time{};
+    engine::Engine* engine = game_ ? game_->Engine() : nullptr;
+    const engine::Time& t = engine ? engine->GetTime() : engine::Time{};
     char stamp[96];
     std::snprintf(stamp, sizeof stamp, "[frame %" PRId64 " | t=%.3f | real=%.3f]", t.FrameCount, t.Time,
                   t.UnscaledTime);
@@ -223,66 +270,56 @@ bool HeadlessRun::ReadTrack(std::string& error) {
 bool HeadlessRun::Start() {
     std::string error;
     if (startError_.empty() && !CheckRunLength(options_.Seconds, options_.Step, error)) startError_ = error;
+    const host::ScreenSize screen = options_.Screen;
+    if (startError_.empty() && !(screen.Width >= kMinScreenSide && screen.Width <= kMaxScreenSide &&
+                                 screen.Height >= kMinScreenSide && screen.Height <= kMaxScreenSide)) {
+        startError_ = "--screen " + std::to_string(screen.Width) + "x" + std::to_string(screen.Height) +
+                      ": each side is from " + std::to_string(kMinScreenSide) + " to " +
+                      std::to_string(kMaxScreenSide) + " pixels";
+    }
     if (startError_.empty() && !options_.TrackFile.empty() && !ReadTrack(error)) {
         startError_ = "track " + options_.TrackFile + ": " + error;
     }
-    std::error_code ec;
-    const std::string hint = " (run from the game's folder, or point at its content with --content DIR)";
-    if (startError_.empty() && !std::filesystem::is_directory(options_.ContentDir, ec)) {
-        startError_ =
-            "no content folder at " + std::filesystem::absolute(options_.ContentDir, ec).string() + hint;
-    }
-    std::string scene = options_.Scene;
-    if (startError_.empty() && scene.empty()) {
-        engine::Json game;
-        if (!engine::ReadJsonFile(options_.ContentDir / "game.json", game, error)) {
-            startError_ = error + hint;
-        } else if (!game.contains("scenes") || !game["scenes"].is_array() || game["scenes"].empty() ||
-                   !game["scenes"][0].is_string()) {
-            startError_ = (options_.ContentDir / "game.json").string() + " lists no scenes";
-        } else {
-            scene = game["scenes"][0].get<std::string>();
-        }
-    }
+    if (startError_.empty() && !game_->Prepare(error)) startError_ = error;
     if (!startError_.empty()) {
         Note("Error", startError_);
         return false;
     }
     Note("Run",
-         "content " + options_.ContentDir.string() + ", scene \"" + scene + "\"" +
+         "content " + options_.ContentDir.string() + ", scene \"" + game_->FirstScene() + "\"" +
              (options_.Online ? ", online" : "") +
              (filePrefs_ ? ", preferences in " + options_.PrefsDir.string() : ", preferences in memory"));
-    wallStart_ = std::chrono::steady_clock::now();
-    return engine_->LoadSceneNow(scene);  // the engine logs why it could not
+    return game_->LoadFirstScene();  // the engine logs why it could not
 }
 
 bool HeadlessRun::Finished() const {
-    return elapsed_ + 1e-9 >= options_.Seconds || host_->App.QuitRequested();
+    return elapsed_ + 1e-9 >= options_.Seconds || game_->QuitRequested();
 }
 
 void HeadlessRun::Frame() {
     const double frameEnd = elapsed_ + options_.Step;
     for (auto it = releases_.begin(); it != releases_.end();) {
         if (it->At <= frameEnd + 1e-9) {
-            if (it->Event.Type == TrackEvent::Kind::Key) host_->Input.Release(it->Event.Key);
-            else host_->Input.SetAxis(it->Event.Axis, 0);
+            if (it->Event.Type == TrackEvent::Kind::Key)
+                host_->Input.Release(it->Event.Key);
+            else
+                host_->Input.SetAxis(it->Event.Axis, 0);
             it = releases_.erase(it);
         } else {
             ++it;
         }
     }
-    while (nextEvent_ < events_.size() && events_[nextEvent_].At <= frameEnd + 1e-9) Apply(events_[nextEvent_++]);
-    host_->Input.BeginFrame();
-    engine_->Tick(options_.Step);
+    while (nextEvent_ < events_.size() && events_[nextEvent_].At <= frameEnd + 1e-9)
+        Apply(events_[nextEvent_++]);
+    MovePointers(frameEnd);
+    // A suspended game samples no input: what happened meanwhile reaches its first frame back.
+    if (!game_->InBackground()) host_->Input.BeginFrame();
+    game_->Frame(options_.Step);
     elapsed_ = frameEnd;
-    if (options_.Online) {
-        const auto played = std::chrono::duration_cast<std::chrono::steady_clock::duration>(
-            std::chrono::duration<double>(elapsed_));
-        std::this_thread::sleep_until(wallStart_ + played);
-    }
 }
 
 void HeadlessRun::Apply(const TrackEvent& e) {
+    engine::Engine& engine = *game_->Engine();
     switch (e.Type) {
         case TrackEvent::Kind::Axis:
             Note("Track", "axis " + e.Axis + " = " + std::to_string(e.Value));
@@ -296,11 +333,39 @@ void HeadlessRun::Apply(const TrackEvent& e) {
             break;
         case TrackEvent::Kind::Click:
             Note("Track", "click \"" + e.Path + "\"");
-            engine_->ClickButton(e.Path);
+            engine.ClickButton(e.Path);  // the engine says why when nothing could be pressed there
             break;
         case TrackEvent::Kind::Inspect:
             for (const std::string& p : e.Paths) Inspect(p);
             break;
+        case TrackEvent::Kind::Call:
+            Call(e);
+            break;
+        case TrackEvent::Kind::Load:
+            Note("Track", "load \"" + e.Path + "\"");
+            engine.LoadScene(e.Path);  // at the end of the coming frame, as the game's own loads
+            break;
+        case TrackEvent::Kind::Press:
+        case TrackEvent::Kind::Drag:
+        case TrackEvent::Kind::Release:
+            Point(e);
+            break;
+        case TrackEvent::Kind::Background:
+            Note("Track", game_->InBackground() ? "app background (already there)" : "app background");
+            game_->GoToBackground();
+            break;
+        case TrackEvent::Kind::Foreground:
+            Note("Track", game_->InBackground() ? "app foreground" : "app foreground (already there)");
+            game_->ComeToForeground();
+            break;
+        case TrackEvent::Kind::Clock: {
+            host_->Clock.Advance(std::chrono::duration_cast<std::chrono::system_clock::duration>(
+                std::chrono::duration<double>(e.Seconds)));
+            char text[96];
+            std::snprintf(text, sizeof text, "clock +%g s", e.Seconds);
+            Note("Track", text + (" (UTC " + UtcText(host_->Clock.Now()) + ")"));
+            break;
+        }
         case TrackEvent::Kind::Quit:
             Note("Track", "quit");
             host_->App.Quit();
@@ -308,8 +373,109 @@ void HeadlessRun::Apply(const TrackEvent& e) {
     }
 }
 
+// As a button bound to that operation would: the first behaviour of the object that has it.
+void HeadlessRun::Call(const TrackEvent& e) {
+    const std::string what =
+        e.Path + " " + e.Operation + (e.Argument ? "(" + std::to_string(*e.Argument) + ")" : "");
+    engine::Engine& engine = *game_->Engine();
+    engine::Object* o = engine.Find(e.Path, true);
+    if (!o) {
+        Note("Track", "call " + what + ": no such object");
+        return;
+    }
+    Note("Track", "call " + what);
+    engine::ButtonBinding binding;
+    binding.Target = o;
+    binding.Call = e.Operation;
+    binding.Argument = e.Argument;
+    const std::vector<engine::ButtonBinding> bindings{std::move(binding)};
+    engine::RunBindings(engine, bindings, "track");  // logs an operation it lacks, or a wrong argument
+}
+
+void HeadlessRun::Point(const TrackEvent& e) {
+    engine::Engine& engine = *game_->Engine();
+    const host::ScreenSize screen = engine.Services().Renderer->Size();
+    const engine::Canvas defaults;  // the reference resolution and scaling of a canvas left as it is
+    engine::ui::CanvasScaling scaling = engine::ui::ScalingOf(defaults, screen);
+    if (!e.Path.empty()) {
+        engine::Object* o = engine.Find(e.Path, true);
+        const engine::Canvas* canvas = o ? o->GetComponent<engine::Canvas>() : nullptr;
+        if (!canvas) {
+            Note("Track", "pointer " + std::to_string(e.Pointer) + ": no canvas at \"" + e.Path + "\"");
+            return;
+        }
+        scaling = engine::ui::ScalingOf(*canvas, screen);
+    }
+    const engine::Vec2 at = engine::ui::CanvasToScreen({e.X, e.Y}, scaling);
+    const char* kinds[] = {"press", "drag", "release"};
+    const char* kind = kinds[e.Type == TrackEvent::Kind::Press  ? 0
+                             : e.Type == TrackEvent::Kind::Drag ? 1
+                                                                : 2];
+    char text[160];
+    std::snprintf(text, sizeof text, "%s pointer %d at (%g, %g), screen (%.1f, %.1f)", kind, e.Pointer, e.X,
+                  e.Y, at.x, at.y);
+    Down& pointer = pointers_[e.Pointer];
+    // A finger cannot go down twice, nor move or lift without being down; the mouse moves unpressed.
+    const char* refused = nullptr;
+    if (e.Type == TrackEvent::Kind::Press && pointer.Pressed) refused = ": it is already down";
+    if (e.Type == TrackEvent::Kind::Release && !pointer.Pressed) refused = ": it is not down";
+    if (e.Type == TrackEvent::Kind::Drag && !pointer.Pressed && e.Pointer != host::kMousePointer) {
+        refused = ": a finger that is not down cannot move";
+    }
+    if (refused) {
+        Note("Track", text + std::string(refused));
+        return;
+    }
+    Note("Track", text);
+    // Whatever the pointer was still doing ends where it was headed.
+    for (auto it = moves_.begin(); it != moves_.end();) {
+        if (it->Pointer != e.Pointer) {
+            ++it;
+            continue;
+        }
+        host_->Input.PointerMove(e.Pointer, it->ToX, it->ToY);
+        pointer.X = it->ToX;
+        pointer.Y = it->ToY;
+        it = moves_.erase(it);
+    }
+    switch (e.Type) {
+        case TrackEvent::Kind::Press:
+            host_->Input.PointerDown(e.Pointer, at.x, at.y);
+            pointer = {at.x, at.y, true};
+            break;
+        case TrackEvent::Kind::Drag:
+            if (e.Over && *e.Over > 0) {
+                moves_.push_back({e.Pointer, pointer.X, pointer.Y, at.x, at.y, e.At, e.At + *e.Over});
+            } else {
+                host_->Input.PointerMove(e.Pointer, at.x, at.y);
+                pointer.X = at.x;
+                pointer.Y = at.y;
+            }
+            break;
+        default:
+            host_->Input.PointerUp(e.Pointer, at.x, at.y);
+            pointer = {at.x, at.y, false};
+            break;
+    }
+}
+
+// One step of each drag in progress, at the point it has reached by the end of the coming frame.
+void HeadlessRun::MovePointers(double frameEnd) {
+    for (auto it = moves_.begin(); it != moves_.end();) {
+        const double t = std::min(1.0, (frameEnd - it->Start) / (it->End - it->Start));
+        const float x = it->FromX + static_cast<float>(t) * (it->ToX - it->FromX);
+        const float y = it->FromY + static_cast<float>(t) * (it->ToY - it->FromY);
+        host_->Input.PointerMove(it->Pointer, x, y);
+        Down& pointer = pointers_[it->Pointer];
+        pointer.X = x;
+        pointer.Y = y;
+        it = t >= 1 - 1e-9 ? moves_.erase(it) : it + 1;
+    }
+}
+
 void HeadlessRun::Inspect(const std::string& path) {
-    engine::Object* o = engine_->Find(path, true);
+    engine::Engine& engine = *game_->Engine();
+    engine::Object* o = engine.Find(path, true);
     if (!o) {
         Note("Inspect", path + ": no such object");
         return;
@@ -317,13 +483,35 @@ void HeadlessRun::Inspect(const std::string& path) {
     const engine::Vec3 p = o->Position();
     const engine::Vec3 lp = o->LocalPosition();
     const engine::Vec3 r = o->EulerAngles();
-    char text[320];
-    std::snprintf(text, sizeof text,
-                  "%s: %s, position (%.2f, %.2f, %.2f), local (%.2f, %.2f, %.2f), rotation (%.1f, %.1f, %.1f)",
-                  path.c_str(), o->ActiveInHierarchy() ? "active" : "inactive", p.x, p.y, p.z, lp.x, lp.y, lp.z,
-                  r.x, r.y, r.z);
+    char text[480];
+    int n = std::snprintf(
+        text, sizeof text,
+        "%s: %s, position (%.2f, %.2f, %.2f), local (%.2f, %.2f, %.2f), rotation (%.1f, %.1f, %.1f)",
+        path.c_str(), o->ActiveInHierarchy() ? "active" : "inactive", p.x, p.y, p.z, lp.x, lp.y, lp.z, r.x,
+        r.y, r.z);
+    if (const auto rect = engine::ui::ScreenRectOf(*o, engine.Services().Renderer->Size());
+        rect && n > 0 && n < static_cast<int>(sizeof text)) {
+        std::snprintf(text + n, sizeof text - static_cast<std::size_t>(n),
+                      ", screen rect (%.1f, %.1f, %.1f, %.1f)", rect->X, rect->Y, rect->Width, rect->Height);
+    }
     std::string line = text;
-    for (const auto& b : o->Behaviours()) line += ", " + b->Class().Name + (b->Enabled() ? "" : " (disabled)");
+    for (const auto& b : o->Behaviours())
+        line += ", " + b->Class().Name + (b->Enabled() ? "" : " (disabled)");
+    Note("Inspect", line);
+    for (const auto& b : o->Behaviours()) InspectFields(path, *b);
+}
+
+// One line per behaviour: each field its class describes, with its value now, in the class's order.
+void HeadlessRun::InspectFields(const std::string& path, const engine::Behaviour& b) {
+    const engine::ClassInfo& info = b.Class();
+    if (info.Fields.empty()) return;
+    std::string line = path + " [" + info.Name + "]:";
+    const void* record = &b;
+    for (const engine::FieldInfo& f : info.Fields) {
+        engine::Json value;
+        if (f.Save) f.Save(record, value);
+        line += (&f == &info.Fields.front() ? " " : ", ") + f.Name + " " + FieldText(value);
+    }
     Note("Inspect", line);
 }
 
@@ -334,25 +522,30 @@ void HeadlessRun::RunToEnd() {
 
 void HeadlessRun::WriteSummary() {
     if (!options_.Out) return;
-    const engine::Time& t = engine_->GetTime();
-    std::fprintf(options_.Out, "--- end: %" PRId64 " frames, %.3f s real, %.3f s scaled, scene \"%s\"%s ---\n",
-                 t.FrameCount, t.UnscaledTime, t.Time, engine_->ActiveSceneName().c_str(),
+    engine::Engine& engine = *game_->Engine();
+    const engine::Time& t = engine.GetTime();
+    std::fprintf(options_.Out,
+                 "--- end: %" PRId64 " frames, %.3f s real, %.3f s scaled, scene \"%s\"%s ---\n",
+                 t.FrameCount, t.UnscaledTime, t.Time, engine.ActiveSceneName().c_str(),
                  host_->App.QuitRequested() ? ", quit" : "");
     std::fprintf(options_.Out, "--- progress ---\n");
     game::GameManager* manager = game::GameManager::instance.Get();
     // The record as the save document writes it: members in their declared order.
-    if (manager && manager->GData) std::fprintf(options_.Out, "%s\n", manager->GData->ToDocument().c_str());
-    else std::fprintf(options_.Out, "(no game manager)\n");
+    if (manager && manager->GData)
+        std::fprintf(options_.Out, "%s\n", manager->GData->ToDocument().c_str());
+    else
+        std::fprintf(options_.Out, "(no game manager)\n");
     std::fprintf(options_.Out, "--- preferences ---\n");
-    static const char* const kKeys[] = {"GameData", "InAppPurchasesData", "PlayerCaps", "PlayerGlasses",
-                                        "SetPlayerName", "UnlockLevels", "sounds_settings_key"};
     const host::Preferences& prefs = *prefs_;
     const std::string notText = "\x01";  // a store keeps one value per key: an int reads as no text
-    for (const char* key : kKeys) {
+    for (const app::PreferenceKey& k : app::PreferenceKeys()) {
+        const char* key = k.Name;
         if (!prefs.HasKey(key)) continue;
         const std::string text = prefs.GetString(key, notText);
-        if (text == notText) std::fprintf(options_.Out, "%s = %d\n", key, prefs.GetInt(key));
-        else std::fprintf(options_.Out, "%s = \"%s\"\n", key, text.c_str());
+        if (text == notText)
+            std::fprintf(options_.Out, "%s = %d\n", key, prefs.GetInt(key));
+        else
+            std::fprintf(options_.Out, "%s = \"%s\"\n", key, text.c_str());
     }
     std::fflush(options_.Out);
     closed_ = true;  // what the shutdown does is not part of the run

@@ -9,18 +9,18 @@
 #include <utility>
 #include <vector>
 
+#include <map>
+
 #include "engine/engine.hpp"
 #include "engine/time.hpp"
-#include "online_services.hpp"
+#include "game_app.hpp"
 #include "platform/headless/headless_host.hpp"
-#include "state/game_settings.hpp"
 #include "track.hpp"
 
 namespace runner {
 
-struct RunOptions {
-    std::filesystem::path ContentDir = "content";
-    std::string Scene;       // empty: the first scene listed in content/game.json
+// A headless run: the game's own options (content, scene, settings, preferences, online) and the run's.
+struct RunOptions : app::GameOptions {
     double Seconds = 30;     // real seconds to run, unless the game quits first (see CheckRunLength)
     double Step = 1.0 / 60;  // seconds per frame
     std::string TrackFile;   // scripted events; none when empty
@@ -29,12 +29,13 @@ struct RunOptions {
     std::filesystem::path PrefsDir;
     std::FILE* Out = stdout;     // the transcript, flushed line by line
     std::FILE* Errors = stderr;  // also gets every error ("game: error: ..."); none when null
-    // Fields of the settings asset (content/data/Settings.json) to override, in order: {"PC", "true"}.
-    std::vector<std::pair<std::string, std::string>> Settings;
-    // Real HTTP (libcurl) and the backend's REST client at the settings' BackendUrl, instead of the offline
-    // stand-ins; frames then keep pace with the wall clock so that answers can arrive.
-    bool Online = false;
+    // The headless screen in pixels: canvases lay themselves out for it, pointers land on it.
+    host::ScreenSize Screen{1920, 1080};
 };
+
+// The smallest and largest side of a headless screen, in pixels.
+inline constexpr int kMinScreenSide = 16;
+inline constexpr int kMaxScreenSide = 16384;
 
 // The longest run, and the shortest and longest frame step. A frame longer than the engine's longest frame
 // would let the track's clock run ahead of the game's; a shorter step than a ten-thousandth of a second
@@ -46,16 +47,16 @@ inline constexpr double kMaxStep = engine::Time{}.MaximumDeltaTime;
 // Whether `seconds` and `step` make a run that ends; false with the reason ("--seconds ...") otherwise.
 bool CheckRunLength(double seconds, double step, std::string& error);
 
-// A headless run of the game: the engine on the headless host, a scripted track of events, and a
-// transcript of every log line, host event and track event, ending with the progress record and the
-// preferences.
+// A headless run of the game: the game's bootstrap (app::GameApp) on the headless host's services, a
+// scripted track of events, and a transcript of every log line, host event and track event, ending with
+// the progress record and the preferences.
 class HeadlessRun {
 public:
     explicit HeadlessRun(RunOptions options);
     ~HeadlessRun();
 
-    // Loads the track, the settings overrides, the content and the first scene. False (and the reason in the
-    // transcript) on failure.
+    // Loads the track, then starts the game (settings overrides, preferences, content, the first scene).
+    // False (and the reason in the transcript) on failure.
     bool Start();
     // Applies the events that are due and runs one frame.
     void Frame();
@@ -64,7 +65,9 @@ public:
     bool Finished() const;
     void WriteSummary();
 
-    engine::Engine& Engine() { return *engine_; }
+    // Valid once Start succeeded.
+    engine::Engine& Engine() { return *game_->Engine(); }
+    app::GameApp& Game() { return *game_; }
     platform::HeadlessHost& Host() { return *host_; }
 
 private:
@@ -75,7 +78,11 @@ private:
     bool UsePrefsDir(std::string& error);
     bool ReadTrack(std::string& error);
     void Apply(const TrackEvent& e);
+    void Call(const TrackEvent& e);
+    void Point(const TrackEvent& e);
+    void MovePointers(double frameEnd);
     void Inspect(const std::string& path);
+    void InspectFields(const std::string& path, const engine::Behaviour& b);
 
     RunOptions options_;
     std::unique_ptr<platform::HeadlessHost> host_;
@@ -83,10 +90,8 @@ private:
     std::unique_ptr<TranscriptAudio> audio_;
     std::unique_ptr<host::Preferences> filePrefs_;  // the store in PrefsDir; the host's memory store without
     host::Preferences* prefs_ = nullptr;
-    std::shared_ptr<game::GameSettings> settings_;  // read before the engine when overridden or online
-    std::string startError_;                        // the first reason the run cannot start
-    std::unique_ptr<OnlineServices> online_;
-    std::unique_ptr<engine::Engine> engine_;
+    std::string startError_;  // the first reason the run cannot start
+    std::unique_ptr<app::GameApp> game_;
     std::vector<TrackEvent> events_;
     std::size_t nextEvent_ = 0;
     struct Timed {
@@ -94,8 +99,18 @@ private:
         TrackEvent Event;
     };
     std::vector<Timed> releases_;  // key releases and axis resets still to come
+    struct Move {                  // a drag "over" some seconds, one step per frame
+        int Pointer;
+        float FromX, FromY, ToX, ToY;  // screen pixels
+        double Start, End;
+    };
+    std::vector<Move> moves_;
+    struct Down {  // where each pointer is, in screen pixels, and whether it is pressed
+        float X = 0, Y = 0;
+        bool Pressed = false;
+    };
+    std::map<int, Down> pointers_;
     double elapsed_ = 0;
-    std::chrono::steady_clock::time_point wallStart_;
     bool closed_ = false;
 };
 

@@ -1,10 +1,11 @@
 #include "track.hpp"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
 #include <string_view>
+#include <utility>
 
 #include <nlohmann/json.hpp>
 
@@ -14,21 +15,42 @@ namespace {
 
 using Json = nlohmann::json;
 
-constexpr std::array<std::string_view, 5> kActions = {"axis", "key", "click", "inspect", "quit"};
 constexpr std::array<std::string_view, 4> kSticks = {"Horizontal", "Vertical", "RightStickHorizontal",
                                                      "RightStickVertical"};
 constexpr std::array<std::string_view, 2> kMouse = {"Mouse X", "Mouse Y"};
+constexpr std::array<std::string_view, 3> kPointerActions = {"press", "drag", "release"};
 
 template <std::size_t N>
 bool OneOf(const std::array<std::string_view, N>& names, std::string_view name) {
     return std::find(names.begin(), names.end(), name) != names.end();
 }
 
-// The action that a field other than "at" belongs to, or empty for an action itself.
-std::string_view OwnerOf(std::string_view field) {
-    if (field == "value" || field == "until") return "axis";
-    if (field == "hold") return "key";
-    return {};
+// The fields that go with an action, besides "at"; each says which events it belongs to.
+struct ActionField {
+    std::string_view Name;
+    std::string_view Owner;  // an action, or "pointer" for the three pointer actions
+    std::string_view OwnerText;
+};
+constexpr ActionField kFields[] = {
+    {"value", "axis", "an axis"},
+    {"until", "axis", "an axis"},
+    {"hold", "key", "a key"},
+    {"operation", "call", "a call"},
+    {"argument", "call", "a call"},
+    {"pointer", "pointer", "a pointer (press, drag, release)"},
+    {"canvas", "pointer", "a pointer (press, drag, release)"},
+    {"over", "drag", "a drag"},
+};
+
+const ActionField* FieldOf(std::string_view name) {
+    for (const ActionField& f : kFields) {
+        if (f.Name == name) return &f;
+    }
+    return nullptr;
+}
+
+bool Owns(std::string_view action, const ActionField& field) {
+    return field.Owner == action || (field.Owner == "pointer" && OneOf(kPointerActions, action));
 }
 
 std::string Number(double v) {
@@ -47,19 +69,23 @@ public:
         if (!e_.is_object()) return Fail(": must be an object with \"at\" and one action");
         std::string_view action;
         for (const auto& [key, value] : e_.items()) {
-            if (key == "at" || !OwnerOf(key).empty()) continue;
-            if (!OneOf(kActions, key)) return Fail(": unknown key \"" + key + "\"");
+            if (key == "at" || FieldOf(key)) continue;
+            if (!OneOf(kTrackActions, key)) return Fail(": unknown key \"" + key + "\"");
             if (!action.empty()) {
                 return Fail(": has two actions, \"" + std::string(action) + "\" and \"" + key +
                             "\"; give each its own event");
             }
-            action = *std::find(kActions.begin(), kActions.end(), key);
+            action = *std::find(kTrackActions.begin(), kTrackActions.end(), key);
         }
-        if (action.empty()) return Fail(" says nothing to do (axis, key, click, inspect or quit)");
+        if (action.empty()) {
+            return Fail(
+                " says nothing to do (axis, key, click, inspect, call, load, press, drag, release, app, "
+                "clock or quit)");
+        }
         for (const auto& [key, value] : e_.items()) {
-            const std::string_view owner = OwnerOf(key);
-            if (!owner.empty() && owner != action) {
-                return Fail(": \"" + key + "\" belongs to " + (owner == "axis" ? "an axis" : "a key") +
+            const ActionField* field = FieldOf(key);
+            if (field && !Owns(action, *field)) {
+                return Fail(": \"" + key + "\" belongs to " + std::string(field->OwnerText) +
                             " event, not to \"" + std::string(action) + "\"");
             }
         }
@@ -73,6 +99,37 @@ public:
             return Path(e_["click"], "click", ev.Path);
         }
         if (action == "inspect") return Inspect(ev);
+        if (action == "call") return Call(ev);
+        if (action == "load") {
+            ev.Type = TrackEvent::Kind::Load;
+            const Json& name = e_["load"];
+            if (!name.is_string() || name.get_ref<const std::string&>().empty()) {
+                return Fail(": \"load\" must be a scene name such as \"MainMenu\"");
+            }
+            ev.Path = name.get<std::string>();
+            return true;
+        }
+        if (OneOf(kPointerActions, action)) return Pointer(action, ev);
+        if (action == "app") {
+            const Json& state = e_["app"];
+            if (state == "background")
+                ev.Type = TrackEvent::Kind::Background;
+            else if (state == "foreground")
+                ev.Type = TrackEvent::Kind::Foreground;
+            else
+                return Fail(": \"app\" is " + state.dump() + ", not \"background\" or \"foreground\"");
+            return true;
+        }
+        if (action == "clock") {
+            ev.Type = TrackEvent::Kind::Clock;
+            const Json& v = e_["clock"];
+            if (!v.is_number() || !(v.get<double>() > 0 && v.get<double>() <= kMaxClockStep)) {
+                return Fail(": \"clock\" is " + v.dump() + ", not a number of seconds above 0 and at most " +
+                            Number(kMaxClockStep) + " (the clock only moves forward)");
+            }
+            ev.Seconds = v.get<double>();
+            return true;
+        }
         if (e_["quit"] != true) return Fail(": \"quit\" must be true (leave the event out to go on)");
         ev.Type = TrackEvent::Kind::Quit;
         return true;
@@ -155,6 +212,56 @@ private:
             return true;
         }
         return Path(p, "inspect", ev.Paths.emplace_back());
+    }
+
+    bool Call(TrackEvent& ev) {
+        ev.Type = TrackEvent::Kind::Call;
+        if (!Path(e_["call"], "call", ev.Path)) return false;
+        const auto op = e_.find("operation");
+        if (op == e_.end() || !op->is_string() || op->get_ref<const std::string&>().empty()) {
+            return Fail(": \"operation\" must name an operation of the object's behaviours");
+        }
+        ev.Operation = op->get<std::string>();
+        if (const auto arg = e_.find("argument"); arg != e_.end()) {
+            const bool fits = arg->is_number_unsigned()
+                                  ? std::in_range<int>(arg->get<std::uint64_t>())
+                                  : arg->is_number_integer() && std::in_range<int>(arg->get<std::int64_t>());
+            if (!fits) return Fail(": \"argument\" is " + arg->dump() + ", not an int");
+            ev.Argument = static_cast<int>(arg->get<std::int64_t>());
+        }
+        return true;
+    }
+
+    bool Pointer(std::string_view action, TrackEvent& ev) {
+        ev.Type = action == "press"  ? TrackEvent::Kind::Press
+                  : action == "drag" ? TrackEvent::Kind::Drag
+                                     : TrackEvent::Kind::Release;
+        const std::string key(action);
+        const Json& at = e_[key];
+        const auto inRange = [](const Json& v) {
+            return v.is_number() && std::fabs(v.get<double>()) <= kMaxCanvasUnits;
+        };
+        if (!at.is_array() || at.size() != 2 || !inRange(at[0]) || !inRange(at[1])) {
+            return Fail(": \"" + key + "\" is " + at.dump() +
+                        ", not a point [x, y] in canvas units (within " + Number(kMaxCanvasUnits) + ")");
+        }
+        ev.X = at[0].get<float>();
+        ev.Y = at[1].get<float>();
+        if (const auto id = e_.find("pointer"); id != e_.end()) {
+            if (!id->is_number_integer() || id->get<std::int64_t>() < 0 ||
+                id->get<std::int64_t>() > kMaxPointerId) {
+                return Fail(": \"pointer\" is " + id->dump() + ", not an id from 0 (the mouse) to " +
+                            std::to_string(kMaxPointerId));
+            }
+            ev.Pointer = static_cast<int>(id->get<std::int64_t>());
+        }
+        if (e_.contains("canvas") && !Path(e_["canvas"], "canvas", ev.Path)) return false;
+        if (e_.contains("over")) {
+            double over = 0;
+            if (!Seconds("over", 0, over)) return false;
+            ev.Over = over;
+        }
+        return true;
     }
 
     const Json& e_;

@@ -1,7 +1,9 @@
 #pragma once
 
+#include <array>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/input.hpp"
@@ -11,13 +13,38 @@ namespace runner {
 // One scripted event of a headless run, applied just before the first frame that reaches its time.
 //   {"at": 1.5, "axis": "Horizontal", "value": 1, "until": 3}   hold an axis (until: back to 0)
 //   {"at": 2, "key": "Space", "hold": 0.5}                       press a key (default: one frame)
-//   {"at": 4, "click": "Canvas/CinematicPanel/Skip"}            press the button at that object path
-//   {"at": 5, "inspect": ["Hero", "Canvas/TransPanel"]}          print those objects' state
-//   {"at": 9, "quit": true}                                      end the run
+//   {"at": 4, "click": "Canvas/CinematicPanel/Skip"}            a finger's tap at that button's centre
+//   {"at": 5, "inspect": ["Hero", "Canvas/TransPanel"]}          print those objects' state and fields
+//   {"at": 6, "call": "GameManager", "operation": "SelectLevel", "argument": 2}
+//                                                                call an operation, as a button binding
+//   {"at": 7, "load": "MainMenu"}                                load a scene by name
+//   {"at": 8, "press": [200, 200], "pointer": 1}                 a pointer goes down at canvas units
+//   {"at": 8.1, "drag": [300, 200], "over": 0.5}                 it moves there (in steps over 0.5 s)
+//   {"at": 9, "release": [300, 200]}                             it goes up there
+//   {"at": 10, "app": "background"}                              the app leaves the screen ("foreground")
+//   {"at": 11, "clock": 14400}                                   the UTC clock moves 4 hours forward
+//   {"at": 12, "quit": true}                                     end the run
 // "at" counts real (unscaled) seconds from the start of the run, so a paused game still sees its events.
-// Each event has exactly one action, and only the fields of that action.
+// Pointer positions are in canvas units (origin bottom-left, y up) of the canvas named by "canvas"
+// (an object path; default: a canvas of the reference 1920 x 1080 with the default scaling), turned into
+// screen pixels as that canvas lays itself out. Each event has exactly one action, and only the fields of
+// that action.
 struct TrackEvent {
-    enum class Kind { Axis, Key, Click, Inspect, Quit };
+    enum class Kind {
+        Axis,
+        Key,
+        Click,
+        Inspect,
+        Call,
+        Load,
+        Press,
+        Drag,
+        Release,
+        Background,
+        Foreground,
+        Clock,
+        Quit
+    };
     Kind Type = Kind::Quit;
     double At = 0;
     std::string Axis;
@@ -25,15 +52,31 @@ struct TrackEvent {
     std::optional<double> Until;
     host::KeyCode Key = host::KeyCode::Space;
     std::optional<double> Hold;
-    std::string Path;
-    std::vector<std::string> Paths;
+    std::string Path;                // click, call: the object; load: the scene; pointers: the canvas
+    std::vector<std::string> Paths;  // inspect
+    std::string Operation;           // call
+    std::optional<int> Argument;     // call
+    int Pointer = 0;                 // pointers: the id (the mouse is 0, fingers are others)
+    float X = 0, Y = 0;              // pointers: canvas units
+    std::optional<double> Over;      // drag: seconds the move takes, in even steps per frame
+    double Seconds = 0;              // clock: how far the UTC clock moves forward
 };
 
-// The latest time a track may name ("at", "until", "hold"): a day, the longest run there is.
+// The actions an event may name, one per event.
+inline constexpr std::array<std::string_view, 12> kTrackActions = {
+    "axis", "key", "click", "inspect", "call", "load", "press", "drag", "release", "app", "clock", "quit"};
+
+// The latest time a track may name ("at", "until", "hold", "over"): a day, the longest run there is.
 inline constexpr double kMaxTrackSeconds = 24 * 60 * 60;
 // The largest value a "Mouse X"/"Mouse Y" event may hold (a delta, so it may pass 1); the sticks stay in
 // -1..1.
 inline constexpr double kMaxMouseAxis = 1000;
+// How far one "clock" event may move the UTC clock: ten years.
+inline constexpr double kMaxClockStep = 3650.0 * 24 * 60 * 60;
+// Pointer positions may lie off the canvas (a finger sliding off the screen), within this many units.
+inline constexpr double kMaxCanvasUnits = 100000;
+// Pointer ids: the mouse is 0, fingers 1 to this.
+inline constexpr int kMaxPointerId = 15;
 
 // Events sorted by time (stable for equal times). False, with the reason in `error` ("event 3: ..."),
 // when malformed.

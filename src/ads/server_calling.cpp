@@ -2,6 +2,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/answer.hpp"
 #include "engine/engine.hpp"
 #include "state/game_settings.hpp"
 #include "state/play_fab_manager.hpp"
@@ -143,24 +144,22 @@ void ServerCalling::Start() {
 }
 
 engine::Routine ServerCalling::GetData(std::string url) {
-    struct Pending {
-        bool Done = false;
-        host::HttpResponse Response;
-    };
-    // The answer may come after this object is gone: the callback then holds the only reference to it.
-    const auto pending = std::make_shared<Pending>();
-    const engine::Ref<ServerCalling> self = this;
-    Services().Http->Get(url, [pending, self](const host::HttpResponse& response) {
-        if (!self) return;
-        pending->Response = response;
-        pending->Done = true;
-    });
-    // A plain pointer: g++ 12 destroys the predicate passed to an awaiter twice, so it must own nothing.
-    co_await engine::WaitUntil([state = pending.get()] { return state->Done; });
+    // The answer is kept on this behaviour, and dropped if it comes after the object is gone (the routine
+    // ends with the object too). The predicate holds a plain pointer: g++ 12 destroys the predicate passed
+    // to an awaiter twice, so it must own nothing.
+    answer_.reset();
+    Services().Http->Get(
+        url, engine::AnswerTo(
+                 *this, [](ServerCalling& s, const host::HttpResponse& response) { s.answer_ = response; }));
+    co_await engine::WaitUntil([this] { return answer_.has_value(); });
 
-    const host::HttpResponse& response = pending->Response;
+    const host::HttpResponse response = std::move(*answer_);
+    answer_.reset();
     if (response.NetworkError) {
         Log().Info("URL is not Valid");
+        // The line above never says what went wrong (a refused redirect, a timeout, a missing host).
+        Log().Warning("The remote configuration at " + url + " could not be fetched: " +
+                      (response.Error.empty() ? std::string("no reason given") : response.Error));
         co_return;
     }
     std::string why;

@@ -10,6 +10,7 @@
 #include "engine/behaviour.hpp"
 #include "engine/field_codec.hpp"
 #include "engine/logger.hpp"
+#include "host/http.hpp"
 #include "state/game_data.hpp"
 
 namespace game {
@@ -90,6 +91,9 @@ public:
     std::string RateUs;
     std::string PushTitle;
     std::string PushBody;
+
+private:
+    std::optional<host::HttpResponse> answer_;  // the configuration's HTTP answer, once it has come
 };
 
 }  // namespace game

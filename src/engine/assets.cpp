@@ -1,9 +1,18 @@
 #include "engine/assets.hpp"
 
+#include <algorithm>
+#include <condition_variable>
 #include <cstdint>
 #include <cstring>
+#include <deque>
 #include <fstream>
+#include <mutex>
 #include <sstream>
+#include <thread>
+
+#include "engine/assets/font_asset.hpp"
+#include "engine/assets/model_asset.hpp"
+#include "engine/assets/texture_asset.hpp"
 
 namespace engine {
 
@@ -46,9 +55,12 @@ bool ReadJsonFile(const std::filesystem::path& file, Json& out, std::string& err
 namespace {
 
 std::uint32_t ReadLe32(const unsigned char* p) {
-    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 | std::uint32_t(p[3]) << 24;
+    return std::uint32_t(p[0]) | std::uint32_t(p[1]) << 8 | std::uint32_t(p[2]) << 16 |
+           std::uint32_t(p[3]) << 24;
 }
-std::uint16_t ReadLe16(const unsigned char* p) { return std::uint16_t(p[0] | p[1] << 8); }
+std::uint16_t ReadLe16(const unsigned char* p) {
+    return std::uint16_t(p[0] | p[1] << 8);
+}
 
 // Length in seconds of a RIFF/WAVE file, from its fmt and data chunks.
 bool WavLength(const std::filesystem::path& file, float& seconds) {
@@ -79,7 +91,8 @@ bool WavLength(const std::filesystem::path& file, float& seconds) {
 
 }  // namespace
 
-std::shared_ptr<AudioClip> AudioClip::LoadAsset(AssetStore& store, const std::string& name, std::string& error) {
+std::shared_ptr<AudioClip> AudioClip::LoadAsset(AssetStore& store, const std::string& name,
+                                                std::string& error) {
     const auto path = store.ContentDir() / name;
     float length = 0;
     if (!WavLength(path, length)) {
@@ -93,15 +106,201 @@ std::shared_ptr<AudioClip> AudioClip::LoadAsset(AssetStore& store, const std::st
     return clip;
 }
 
-std::shared_ptr<Sprite> Sprite::LoadAsset(AssetStore& store, const std::string& name, std::string& error) {
-    const auto path = store.ContentDir() / name;
-    if (!std::filesystem::is_regular_file(path)) {
-        error = "sprite \"" + name + "\": no file " + path.string();
-        return nullptr;
+// ---- the store and its worker ------------------------------------------------------------------------
+
+struct AssetStore::Worker {
+    struct Job {
+        std::function<std::shared_ptr<void>(std::string&)> Load;
+        bool Done = false;
+        std::shared_ptr<void> Result;
+        std::string Error;
+    };
+    std::mutex Mutex;
+    std::condition_variable Changed;
+    std::map<Key, Job> Jobs;  // asked for and not yet taken by Get
+    std::deque<Key> Queue;    // not yet started, in the order asked
+    int Running = 0;
+    bool Stopping = false;
+    std::thread Thread;
+
+    void Run() {
+        std::unique_lock lock(Mutex);
+        for (;;) {
+            Changed.wait(lock, [&] { return Stopping || !Queue.empty(); });
+            if (Stopping) return;
+            Job& job = Jobs.at(Queue.front());  // stays put: Get waits for Done before it erases
+            Queue.pop_front();
+            ++Running;
+            auto load = std::move(job.Load);
+            lock.unlock();
+            std::string error;
+            std::shared_ptr<void> result = load(error);
+            lock.lock();
+            job.Result = std::move(result);
+            job.Error = std::move(error);
+            job.Done = true;
+            --Running;
+            Changed.notify_all();
+        }
     }
+};
+
+AssetStore::AssetStore(std::filesystem::path contentDir) : contentDir_(std::move(contentDir)) {}
+
+AssetStore::~AssetStore() {
+    if (!worker_) return;
+    {
+        std::lock_guard lock(worker_->Mutex);
+        worker_->Stopping = true;
+    }
+    worker_->Changed.notify_all();
+    worker_->Thread.join();
+}
+
+void AssetStore::Enqueue(const Key& key, std::function<std::shared_ptr<void>(std::string&)> load) {
+    if (!worker_) {
+        worker_ = std::make_unique<Worker>();
+        worker_->Thread = std::thread([w = worker_.get()] { w->Run(); });
+    }
+    {
+        std::lock_guard lock(worker_->Mutex);
+        if (worker_->Jobs.count(key)) return;
+        worker_->Jobs[key].Load = std::move(load);
+        worker_->Queue.push_back(key);
+    }
+    worker_->Changed.notify_all();
+}
+
+bool AssetStore::TakeBackground(const Key& key, std::shared_ptr<void>& asset, std::string& error) {
+    if (!worker_) return false;
+    std::unique_lock lock(worker_->Mutex);
+    const auto it = worker_->Jobs.find(key);
+    if (it == worker_->Jobs.end()) return false;
+    worker_->Changed.wait(lock, [&] { return it->second.Done; });
+    asset = std::move(it->second.Result);
+    if (!asset) error = std::move(it->second.Error);
+    worker_->Jobs.erase(it);
+    return true;
+}
+
+std::size_t AssetStore::BackgroundPending() const {
+    if (!worker_) return 0;
+    std::lock_guard lock(worker_->Mutex);
+    return worker_->Jobs.size();
+}
+
+std::size_t AssetStore::BackgroundFinished() const {
+    if (!worker_) return 0;
+    std::lock_guard lock(worker_->Mutex);
+    std::size_t done = 0;
+    for (const auto& [key, job] : worker_->Jobs) done += job.Done ? 1 : 0;
+    return done;
+}
+
+void AssetStore::WaitForBackground() {
+    if (!worker_) return;
+    std::unique_lock lock(worker_->Mutex);
+    worker_->Changed.wait(lock, [&] { return worker_->Queue.empty() && worker_->Running == 0; });
+}
+
+namespace {
+
+bool EndsWith(std::string_view s, std::string_view end) {
+    return s.size() >= end.size() && s.substr(s.size() - end.size()) == end;
+}
+
+void StartLoadsOf(AssetStore& store, const Json& value, int depth) {
+    if (depth > 64) return;  // layouts are checked for runaway nests where they are built
+    if (value.is_object() || value.is_array()) {
+        for (const Json& item : value) StartLoadsOf(store, item, depth + 1);
+        return;
+    }
+    if (!value.is_string()) return;
+    const std::string& text = value.get_ref<const std::string&>();
+    const std::string file = text.substr(0, text.find('#'));
+    if (EndsWith(file, ".glb")) {
+        store.LoadInBackground<Model>(file);
+    } else if (EndsWith(text, ".png")) {
+        store.LoadInBackground<Texture>(text);
+    } else if (EndsWith(text.substr(0, text.rfind('@')), ".ttf")) {
+        store.LoadInBackground<Font>(text);
+    }
+}
+
+}  // namespace
+
+void LoadLayoutAssetsInBackground(AssetStore& store, const Json& layout) {
+    StartLoadsOf(store, layout, 0);
+}
+
+// ---- sprites ------------------------------------------------------------------------------------------
+
+host::Float4 Sprite::Uv() const {
+    if (!Texture || Texture->Width <= 0 || Texture->Height <= 0) return {0, 0, 1, 1};
+    const float w = static_cast<float>(Texture->Width), h = static_cast<float>(Texture->Height);
+    return {Rect.X / w, Rect.Y / h, (Rect.X + Rect.Z) / w, (Rect.Y + Rect.W) / h};
+}
+
+namespace {
+
+bool ReadFour(const Json& sprite, const char* key, host::Float4& out, std::string& error) {
+    if (!sprite.contains(key)) return true;
+    const Json& v = sprite[key];
+    if (!v.is_array() || v.size() != 4 || !std::all_of(v.begin(), v.end(), [](const Json& n) {
+            return n.is_number() && n.get<double>() >= 0 && n.get<double>() <= kMaxTextureSide;
+        })) {
+        error = std::string("\"") + key + "\" must be four numbers of pixels, 0 to " +
+                std::to_string(kMaxTextureSide);
+        return false;
+    }
+    out = {v[0].get<float>(), v[1].get<float>(), v[2].get<float>(), v[3].get<float>()};
+    return true;
+}
+
+}  // namespace
+
+std::shared_ptr<Sprite> Sprite::LoadAsset(AssetStore& store, const std::string& name, std::string& error) {
+    const auto fail = [&](const std::string& what) {
+        error = "sprite \"" + name + "\": " + what;
+        return nullptr;
+    };
     auto sprite = std::make_shared<Sprite>();
     sprite->Name = name;
-    sprite->Path = path.string();
+    std::string textureName = name;
+    Json file;
+    const bool described = EndsWith(name, ".json");
+    if (described) {
+        std::string why;
+        if (!ReadJsonFile(store.ContentDir() / name, file, why)) return fail(why);
+        if (!file.is_object()) return fail("expected an object with \"texture\"");
+        for (const auto& [key, value] : file.items()) {
+            if (key != "texture" && key != "rect" && key != "border" && key != "notes") {
+                return fail("unknown key \"" + key + "\" (expected \"texture\", \"rect\", \"border\")");
+            }
+        }
+        if (!file.contains("texture") || !file["texture"].is_string()) {
+            return fail("needs a \"texture\": the name of a PNG under the content folder");
+        }
+        textureName = file["texture"].get<std::string>();
+    }
+    std::string why;
+    sprite->Texture = LoadTextureData(store, textureName, why);
+    if (!sprite->Texture) return fail(why);
+    sprite->Path = (store.ContentDir() / textureName).string();
+    const float w = static_cast<float>(sprite->Texture->Width),
+                h = static_cast<float>(sprite->Texture->Height);
+    sprite->Rect = {0, 0, w, h};
+    if (described) {
+        if (!ReadFour(file, "rect", sprite->Rect, why) || !ReadFour(file, "border", sprite->Border, why))
+            return fail(why);
+        const host::Float4& r = sprite->Rect;
+        if (!(r.Z > 0) || !(r.W > 0) || r.X + r.Z > w || r.Y + r.W > h) {
+            return fail("\"rect\" must lie inside the " + std::to_string(sprite->Texture->Width) + "x" +
+                        std::to_string(sprite->Texture->Height) + " texture and not be empty");
+        }
+        const host::Float4& b = sprite->Border;
+        if (b.X + b.Z > r.Z || b.Y + b.W > r.W) return fail("\"border\" is wider or taller than \"rect\"");
+    }
     return sprite;
 }
 
@@ -119,8 +318,12 @@ void RecordFileContext::Error(std::string_view message) {
     errors_ += file_ + ": " + (field.empty() ? "" : field + ": ") + std::string(message);
 }
 
-void RecordFileContext::PushField(std::string_view name) { fields_.emplace_back(name); }
-void RecordFileContext::PopField() { fields_.pop_back(); }
+void RecordFileContext::PushField(std::string_view name) {
+    fields_.emplace_back(name);
+}
+void RecordFileContext::PopField() {
+    fields_.pop_back();
+}
 
 }  // namespace detail
 

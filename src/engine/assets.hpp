@@ -1,6 +1,7 @@
 #pragma once
 
 #include <filesystem>
+#include <functional>
 #include <map>
 #include <memory>
 #include <string>
@@ -9,6 +10,7 @@
 #include <utility>
 
 #include "engine/field_codec.hpp"
+#include "host/render_data.hpp"
 
 namespace engine {
 
@@ -19,9 +21,16 @@ bool IsContentName(std::string_view name);
 // Shared assets by name, loaded once per run: every field naming the same asset holds the same instance.
 // An asset type A provides
 //   static std::shared_ptr<A> LoadAsset(AssetStore& store, const std::string& name, std::string& error);
+// and, when that reads nothing but its own file (no other asset, no engine state), may declare
+//   static constexpr bool kLoadsInBackground = true;
+// to be loaded on the store's worker thread ahead of need (the asynchronous scene load does so). The store
+// itself is used from the main loop only; the worker hands its results over under a lock.
 class AssetStore {
 public:
-    explicit AssetStore(std::filesystem::path contentDir) : contentDir_(std::move(contentDir)) {}
+    explicit AssetStore(std::filesystem::path contentDir);
+    ~AssetStore();
+    AssetStore(const AssetStore&) = delete;
+    AssetStore& operator=(const AssetStore&) = delete;
 
     const std::filesystem::path& ContentDir() const { return contentDir_; }
 
@@ -33,6 +42,11 @@ public:
             error = "\"" + name + "\" is not a file name under the content folder";
             return nullptr;
         }
+        std::shared_ptr<void> loaded;
+        if (TakeBackground(key, loaded, error)) {  // started earlier: its result, waited for if need be
+            if (loaded) cache_[key] = loaded;
+            return std::static_pointer_cast<A>(loaded);
+        }
         std::shared_ptr<A> asset = A::LoadAsset(*this, name, error);
         if (asset) cache_[key] = asset;
         return asset;
@@ -43,10 +57,41 @@ public:
         cache_[std::make_pair(std::type_index(typeid(A)), name)] = std::move(asset);
     }
 
+    // Starts loading that asset on the worker thread, unless it is loaded or on its way; a later Get takes
+    // the result (a fault is reported by that Get, as if it had loaded the asset itself). Names that are
+    // not content names are left for Get to refuse.
+    template <class A>
+    void LoadInBackground(const std::string& name) {
+        static_assert(A::kLoadsInBackground,
+                      "this asset type reads other assets and loads on the main loop only");
+        auto key = std::make_pair(std::type_index(typeid(A)), name);
+        if (cache_.count(key) || !IsContentName(name)) return;
+        Enqueue(key, [this, name](std::string& error) -> std::shared_ptr<void> {
+            return A::LoadAsset(*this, name, error);
+        });
+    }
+    // Background loads asked for and not yet taken by Get, and how many of them are finished.
+    std::size_t BackgroundPending() const;
+    std::size_t BackgroundFinished() const;
+    // Blocks until the worker has nothing left to do.
+    void WaitForBackground();
+
 private:
+    using Key = std::pair<std::type_index, std::string>;
+    struct Worker;
+    void Enqueue(const Key& key, std::function<std::shared_ptr<void>(std::string&)> load);
+    // True when `key` was loaded in the background: `asset` and `error` are its outcome.
+    bool TakeBackground(const Key& key, std::shared_ptr<void>& asset, std::string& error);
+
     std::filesystem::path contentDir_;
-    std::map<std::pair<std::type_index, std::string>, std::shared_ptr<void>> cache_;
+    std::map<Key, std::shared_ptr<void>> cache_;
+    std::unique_ptr<Worker> worker_;  // started by the first background load
 };
+
+// Starts background loads for the heavy assets a layout file names: models (".glb", also as
+// "file.glb#mesh"), textures (".png") and fonts (".ttf", also "file.ttf@size"), found as text values
+// anywhere in it. The asynchronous scene load calls it a frame before it builds the scene.
+void LoadLayoutAssetsInBackground(AssetStore& store, const Json& layout);
 
 // Reads content/<file> as JSON; false and `error` set when unreadable.
 bool ReadJsonFile(const std::filesystem::path& file, Json& out, std::string& error);
@@ -60,13 +105,26 @@ struct AudioClip {
     std::string Name;
     std::string Path;  // absolute
     float Length = 0;  // seconds
-    static std::shared_ptr<AudioClip> LoadAsset(AssetStore& store, const std::string& name, std::string& error);
+    static constexpr bool kLoadsInBackground = true;
+    static std::shared_ptr<AudioClip> LoadAsset(AssetStore& store, const std::string& name,
+                                                std::string& error);
 };
 
-// A picture for images, named by its file under content/ ("sprites/star.png").
+// A picture for UI images: a rectangle of a texture, with 9-slice borders for panels (the corners keep
+// their size, the edges stretch one way, the middle both). Named by a PNG under content/
+// ("sprites/star.png": the whole picture, no borders) or by a sprite file ("sprites/panel.json":
+// {"texture": "sprites/ui.png", "rect": [x, y, width, height], "border": [left, top, right, bottom]},
+// in pixels of the texture from its top-left corner; "rect" defaults to the whole texture, "border" to
+// none).
 struct Sprite {
     std::string Name;
-    std::string Path;
+    std::string Path;  // of the texture file, absolute
+    std::shared_ptr<const host::TextureData> Texture;
+    host::Float4 Rect{0, 0, 0, 0};    // x, y, width, height in texture pixels
+    host::Float4 Border{0, 0, 0, 0};  // left, top, right, bottom in texture pixels
+
+    // The rectangle in texture coordinates: u0, v0 (top-left), u1, v1 (bottom-right), as host::UiQuad::Uv.
+    host::Float4 Uv() const;
     static std::shared_ptr<Sprite> LoadAsset(AssetStore& store, const std::string& name, std::string& error);
 };
 

@@ -9,6 +9,7 @@
 #include "engine/components/canvas.hpp"
 #include "engine/components/image.hpp"
 #include "engine/components/mesh_renderer.hpp"
+#include "engine/components/on_screen_controls.hpp"
 #include "engine/components/particle_system.hpp"
 #include "engine/components/post_process_volume.hpp"
 #include "engine/components/slider.hpp"
@@ -35,6 +36,10 @@ Engine::Engine(host::Services services, EngineConfig config)
       templates_(std::make_unique<Scene>("Templates")) {
     active_->live_ = true;
     persistent_->live_ = true;
+    pumped_.reserve(sizeof(host::Services) / sizeof(void*));  // at most every slot
+    // The game reads the host's input with the on-screen controls laid over it.
+    ui_.Controls().Wrap(*services_.Input);
+    services_.Input = &ui_.Controls();
     registry_.Add<Camera>();
     registry_.Add<VirtualCamera>();
     registry_.Add<FreeLook>();
@@ -43,6 +48,8 @@ Engine::Engine(host::Services services, EngineConfig config)
     registry_.Add<Text>();
     registry_.Add<Slider>();
     registry_.Add<Button>();
+    registry_.Add<OnScreenJoystick>();
+    registry_.Add<OnScreenButton>();
     registry_.Add<AudioSource>();
     registry_.Add<ParticleSystem>();
     registry_.Add<Animator>();
@@ -87,8 +94,13 @@ void Engine::Tick(double realSeconds) {
     time_.RealtimeSinceStartup += realSeconds;
     time_.Time += time_.DeltaTime;
 
-    services_.Http->Pump();
-    services_.Backend->Pump();
+    // Host answers: the one list of services that deliver on the main loop (host::PumpedServices).
+    host::PumpedServices(services_, pumped_);
+    for (host::MainLoopService* service : pumped_) service->Pump();
+
+    // The UI event stage: this frame's pointers press, drag and release the controls, before any
+    // behaviour reads the input of the frame.
+    ui_.Run();
 
     RunStarts();
 
@@ -108,6 +120,14 @@ void Engine::Tick(double realSeconds) {
     RunDestruction();
     RunSceneChange();
     RunDestruction();
+
+    // The render stage: what is live now, drawn; no behaviour runs in it.
+    RunRender();
+}
+
+void Engine::RunRender() {
+    drawListBuilder_.Build(*this, services_.Renderer->Size(), drawList_);
+    services_.Renderer->Draw(drawList_);
 }
 
 // ---- per-frame lists -------------------------------------------------------------------------------
@@ -117,6 +137,7 @@ void Engine::OnBehaviourLive(Behaviour& b) {
     b.live_ = true;
     b.OnEnable();
     if (!b.live_) return;  // it turned itself off again
+    renderLists_.OnLive(b);
     if (!b.started_) {
         if (!b.pendingStart_) {
             b.pendingStart_ = true;
@@ -142,6 +163,7 @@ void Engine::JoinFrameLists(Behaviour& b) {
 void Engine::OnBehaviourDead(Behaviour& b) {
     if (!b.live_) return;
     b.live_ = false;
+    renderLists_.OnDead(b);
     if (b.updateSlot_ >= 0) {
         updates_[static_cast<std::size_t>(b.updateSlot_)] = nullptr;
         b.updateSlot_ = -1;
@@ -393,7 +415,12 @@ bool Engine::ClickButton(std::string_view path) {
         logger_.Warning("No active button at \"" + std::string(path) + "\"");
         return false;
     }
-    return button->Click();
+    std::string why;
+    if (!ui_.Click(*button, why)) {
+        logger_.Warning("Cannot click the button at \"" + std::string(path) + "\": " + why);
+        return false;
+    }
+    return true;
 }
 
 // ---- scenes ----------------------------------------------------------------------------------------
@@ -530,10 +557,20 @@ void Engine::RunSceneChange() {
     // Asynchronous: one stage per frame, so progress is seen to grow; activation at 0.9.
     AsyncOperation& op = *load.Operation;
     switch (load.Stage) {
-        case 0:
+        case 0: {
+            // The scene's models, textures and fonts decode on the asset store's worker while this frame
+            // ends; the build a frame later takes them (waiting for any still under way), so what happens
+            // in which frame never depends on the worker's speed. An unreadable scene is reported there.
+            Json layout;
+            std::string ignored;
+            if (IsContentName(load.Name) &&
+                ReadJsonFile(config_.ContentDir / "scenes" / (load.Name + ".json"), layout, ignored)) {
+                LoadLayoutAssetsInBackground(assets_, layout);
+            }
             op.progress_ = 0.3f;
             load.Stage = 1;
             return;
+        }
         case 1:
             load.Built = BuildScene(load.Name);
             if (!load.Built) {

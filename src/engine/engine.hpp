@@ -16,10 +16,13 @@
 #include "engine/logger.hpp"
 #include "engine/object.hpp"
 #include "engine/physics/physics_world.hpp"
+#include "engine/render/draw_list_builder.hpp"
+#include "engine/render/render_lists.hpp"
 #include "engine/routine_scheduler.hpp"
 #include "engine/scene.hpp"
 #include "engine/time.hpp"
 #include "engine/tween.hpp"
+#include "engine/ui/ui_events.hpp"
 #include "host/services.hpp"
 
 namespace engine {
@@ -40,8 +43,12 @@ public:
     ~Engine();
 
     // One frame. Its order, in which every behaviour can rely:
-    //  1. clocks advance (scaled by the time scale, capped at MaximumDeltaTime); host answers are pumped
-    //     (HTTP, backend) so their handlers run here;
+    //  1. clocks advance (scaled by the time scale, capped at MaximumDeltaTime); every service that
+    //     delivers answers on the main loop is pumped, in the order of host::PumpedServices (HTTP, then
+    //     the backend), so their handlers run here;
+    //  1b. the UI event stage: the host's pointer events of the frame, in order, press the topmost control
+    //     of the enabled canvases under them, drag and release (button clicks run their bindings here);
+    //     the on-screen stick and buttons hold the axes and keys that Update then reads (ui/ui_events.hpp);
     //  2. Start of every behaviour enabled since the last frame;
     //  3. physics, in fixed steps of scaled time (none while the time scale is 0): before each step static
     //     and kinematic bodies take their objects' poses, after it moved dynamic bodies give theirs back;
@@ -57,7 +64,10 @@ public:
     //  8. LateUpdate;
     //  9. destruction of the objects destroyed during the frame (OnDisable, OnDestroy);
     // 10. the scene change asked for during the frame, or the next stage of an asynchronous load; objects
-    //     destroyed while the new scene woke up go at once.
+    //     destroyed while the new scene woke up go at once;
+    // 11. the render stage: the draw list of what is live now (cameras by depth with their meshes,
+    //     poses and particles, then the canvases by sort order) is built and handed to the renderer
+    //     service (see render/draw_list_builder.hpp). Nothing of the game runs in it.
     // Behaviours enabled during a step take part from the next frame on; removals take effect at once.
     void Tick(double realSeconds);
 
@@ -75,6 +85,10 @@ public:
     TweenManager& Tweens() { return tweens_; }
     AnimatorList& Animators() { return animators_; }
     PhysicsWorld& Physics() { return physics_; }
+    // The enabled cameras, mesh renderers, particle systems, volumes and canvases.
+    const RenderLists& Renderables() const { return renderLists_; }
+    // What the render stage built at the end of the last frame (empty before the first).
+    const host::DrawList& LastDrawList() const { return drawList_; }
     RoutineScheduler& Routines() { return routines_; }
     const EngineConfig& Config() const { return config_; }
 
@@ -125,8 +139,14 @@ public:
     // The same, with the reason in `why` instead of the log: layouts report it as an error of their own.
     Object* Template(std::string_view name, std::string& why);
 
-    // UI: presses the button of the object at this path, as a click would. False when no such button.
+    // UI: clicks the button of the object at this path as a finger would, through the UI event stage: a
+    // pointer pressed and lifted at the centre of its rectangle. False (the reason logged) when there is no
+    // active button there, it is not interactable, its canvas is disabled, or something covers it (the
+    // cover then gets the press).
     bool ClickButton(std::string_view path);
+    // The UI event stage, and the input the game reads through Services().Input (the host's input with
+    // the on-screen controls over it).
+    ui::UiEvents& Ui() { return ui_; }
 
     // Frame-walk internals used by Behaviour and Object.
     void OnBehaviourLive(Behaviour& b);
@@ -175,6 +195,7 @@ private:
     void RunDelayedCalls();
     void RunDestruction();
     void RunSceneChange();
+    void RunRender();
     std::unique_ptr<Scene> BuildScene(std::string_view name);
     void ActivateScene(std::unique_ptr<Scene> scene);
     void DestroyNow(Object& object);
@@ -182,6 +203,7 @@ private:
     static void Compact(std::vector<Behaviour*>& list, bool late);
 
     host::Services services_;
+    std::vector<host::MainLoopService*> pumped_;  // storage for the services pumped at a frame's start
     EngineConfig config_;
     Time time_;
     Logger logger_;
@@ -191,6 +213,10 @@ private:
     TweenManager tweens_;
     AnimatorList animators_;
     PhysicsWorld physics_;
+    RenderLists renderLists_;
+    ui::UiEvents ui_{*this};
+    DrawListBuilder drawListBuilder_;
+    host::DrawList drawList_;
 
     std::unique_ptr<Scene> active_;
     std::unique_ptr<Scene> persistent_;

@@ -3,6 +3,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "engine/answer.hpp"
 #include "engine/behaviour.hpp"
 #include "engine/callback.hpp"
 #include "engine/handle.hpp"
@@ -16,10 +17,7 @@ class Event {
 public:
     template <class T>
     void AddListener(T& owner, void (T::*method)()) {
-        Ref<T> target = &owner;
-        listeners_.push_back({Ref<Behaviour>(&owner), [target, method] {
-                                  if (T* t = target.Get()) (t->*method)();
-                              }});
+        listeners_.push_back({Ref<Behaviour>(&owner), AnswerTo(owner, method)});
     }
     template <class T>
     void RemoveListener(T& owner) {

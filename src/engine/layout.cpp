@@ -284,13 +284,50 @@ Object* LayoutBuilder::BuildObject(const Json& entry, Object* parent, int depth,
     }
     if (entry.contains("rect")) {
         const Json& r = entry["rect"];
-        float size[2];
-        float pivot[2];
-        if (r.is_object() && r.contains("size") && ReadVec(r["size"], size, 2)) o->Rect.Size = {size[0], size[1]};
-        else Error(path, "\"rect\" needs \"size\": [w, h]");
-        if (r.is_object() && r.contains("pivot")) {
-            if (ReadVec(r["pivot"], pivot, 2)) o->Rect.Pivot = {pivot[0], pivot[1]};
-            else Error(path, "\"rect\".\"pivot\" must be [x, y]");
+        if (!r.is_object()) {
+            Error(path, "\"rect\" must be an object");
+        } else {
+            // Each key given overrides one value (a template copy keeps the rest of the template's rect).
+            static const std::set<std::string> rectKeys = {"anchor", "anchorMin", "anchorMax",
+                                                           "anchoredPosition", "size", "pivot"};
+            for (const auto& [key, value] : r.items()) {
+                if (!rectKeys.count(key)) Error(path, "unknown key \"rect\".\"" + key + "\"");
+            }
+            if (r.contains("anchor") && (r.contains("anchorMin") || r.contains("anchorMax"))) {
+                Error(path, "\"rect\" takes \"anchor\" or \"anchorMin\" and \"anchorMax\", not both");
+            }
+            if (r.contains("anchoredPosition") && entry.contains("position")) {
+                Error(path, "\"rect\".\"anchoredPosition\" and \"position\" both place the object: give one");
+            }
+            const auto vec2 = [&](const char* key, auto&& apply) {
+                if (!r.contains(key)) return;
+                float xy[2];
+                if (ReadVec(r[key], xy, 2)) apply(Vec2(xy[0], xy[1]));
+                else Error(path, std::string("\"rect\".\"") + key + "\" must be [x, y]");
+            };
+            const auto fraction = [&](const char* key, Vec2 a) {
+                if (a.x >= 0 && a.x <= 1 && a.y >= 0 && a.y <= 1) return true;
+                Error(path, std::string("\"rect\".\"") + key + "\" must be fractions of the parent, 0 to 1");
+                return false;
+            };
+            vec2("anchor", [&](Vec2 a) {
+                if (fraction("anchor", a)) o->Rect.AnchorMin = o->Rect.AnchorMax = a;
+            });
+            vec2("anchorMin", [&](Vec2 a) {
+                if (fraction("anchorMin", a)) o->Rect.AnchorMin = a;
+            });
+            vec2("anchorMax", [&](Vec2 a) {
+                if (fraction("anchorMax", a)) o->Rect.AnchorMax = a;
+            });
+            if (o->Rect.AnchorMin.x > o->Rect.AnchorMax.x || o->Rect.AnchorMin.y > o->Rect.AnchorMax.y) {
+                Error(path, "\"rect\".\"anchorMin\" must not be above or right of \"anchorMax\"");
+            }
+            vec2("anchoredPosition", [&](Vec2 p) {
+                const Vec3 at = o->LocalPosition();
+                o->SetLocalPosition({p.x, p.y, at.z});
+            });
+            vec2("size", [&](Vec2 size) { o->Rect.Size = size; });
+            vec2("pivot", [&](Vec2 pivot) { o->Rect.Pivot = pivot; });
         }
     }
     if (entry.contains("components")) {

@@ -19,7 +19,8 @@ class Scene;
 // A layout is {"objects": [object...]}; an object is
 //   {"name": "Hero", "tag": "Player", "layer": 8, "active": true, "dontDestroyOnLoad": false,
 //    "position": [x, y, z], "rotation": [x, y, z] (Euler degrees), "scale": 1,
-//    "rect": {"size": [w, h], "pivot": [x, y]},
+//    "rect": {"anchorMin": [x, y], "anchorMax": [x, y], "anchoredPosition": [x, y], "size": [w, h],
+//             "pivot": [x, y]},
 //    "components": [{"type": "GameTimer", "enabled": true, "fields": {"Time": 120}}],
 //    "children": [object...]}
 // or a copy of a template: {"prefab": "Coin", ...the same keys, each overriding the template's; a component
@@ -27,6 +28,12 @@ class Scene;
 // "dontDestroyOnLoad": true, on a root object only, keeps the object and everything below it through later
 // scene loads (the run-wide managers); a copy of a template whose root says so survives too, and must then
 // be a root itself.
+// "rect" places a UI object in its parent's rectangle, in canvas units (engine/ui/rect_transform.hpp):
+// anchors are fractions 0..1 of the parent (0,0 its bottom-left corner; "anchor": [x, y] sets both to one
+// point; the default is the parent's centre), "size" is the size, or for stretched anchors what is added
+// to their span, "pivot" (default 0.5, 0.5) the point of the object that its position places. The
+// anchored position is the object's local x and y, given as "anchoredPosition" or as "position"'s first
+// two values (one of the two). Every key may be left out; a template copy overrides only the keys it gives.
 // Field values: numbers, strings, booleans, arrays, records as objects; a reference to an object is its
 // path from the roots ("Canvas/TransPanel") or {"prefab": "Name"}; an asset is its name. A button or slider
 // binding ({"Target": path, "Call": "Operation", "Argument": 2}) must name an operation that a behaviour of

@@ -10,18 +10,12 @@
 #include "engine/behaviour.hpp"
 #include "engine/handle.hpp"
 #include "engine/math.hpp"
+#include "engine/ui/rect_transform.hpp"
 
 namespace engine {
 
 class Engine;
 class Scene;
-
-// The rectangle of a UI object, in canvas units of its canvas's reference resolution.
-struct RectInfo {
-    Vec2 Size{0, 0};
-    Vec2 Pivot{0.5f, 0.5f};
-    friend bool operator==(const RectInfo&, const RectInfo&) = default;
-};
 
 // A scene object: a name, a tag, a layer, an active flag, a transform and the behaviours attached to it.
 // Objects are created and destroyed through the Engine; their scene owns them.
@@ -40,7 +34,7 @@ public:
     std::string Name;
     std::string Tag = "Untagged";
     int Layer = 0;
-    RectInfo Rect;
+    RectTransform Rect;  // used by objects under a canvas; see ui/rect_transform.hpp
 
     Engine& GetEngine() const { return *engine_; }
     Scene* GetScene() const { return scene_; }

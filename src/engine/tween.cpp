@@ -152,7 +152,7 @@ TweenHandle& TweenHandle::SetRealTime(bool realTime) {
     return *this;
 }
 
-TweenHandle& TweenHandle::OnComplete(Callback action) {
+TweenHandle& TweenHandle::SetCompletion(Callback action) {
     if (manager_ && manager_->Resolve(slot_, generation_)) manager_->actions_[slot_] = action;
     return *this;
 }

@@ -3,6 +3,7 @@
 #include <cstdint>
 #include <vector>
 
+#include "engine/answer.hpp"
 #include "engine/callback.hpp"
 #include "engine/field_codec.hpp"
 #include "engine/handle.hpp"
@@ -47,13 +48,19 @@ public:
     TweenHandle& SetLoops(int count, LoopType type = LoopType::Restart);
     // Runs on unscaled time, so it goes on while the game is paused.
     TweenHandle& SetRealTime(bool realTime = true);
-    // Runs once, after the last leg has set the end value.
-    TweenHandle& OnComplete(Callback action);
+    // Runs once, after the last leg has set the end value, if the answer's owner still lives. Only an
+    // Answer is taken (see engine/answer.hpp), so every completion names the owner it is guarded by.
+    template <class T, class Op, class... Bound>
+    TweenHandle& OnComplete(Answer<T, Op, Bound...> action) {
+        return SetCompletion(Callback(std::move(action)));
+    }
     bool IsActive() const;
     void Kill();
 
 private:
     friend class TweenManager;
+    friend class TweenChain;
+    TweenHandle& SetCompletion(Callback action);
     TweenHandle(TweenManager* m, std::uint32_t slot, std::uint32_t generation)
         : manager_(m), slot_(slot), generation_(generation) {}
     TweenManager* manager_ = nullptr;

@@ -7,9 +7,9 @@
 
 #include "engine/engine.hpp"
 #include "engine/tween.hpp"
-#include "gameplay/gameplay_handler.hpp"
-#include "level_ui/ui_manager.hpp"
-#include "state/game_manager.hpp"
+#include "gameplay/level_context.hpp"
+#include "gameplay/level_events.hpp"
+#include "gameplay/levels.hpp"
 
 namespace game {
 
@@ -35,16 +35,14 @@ void GameTimer::Describe(engine::ClassBuilder<GameTimer>& c) {
 }
 
 void GameTimer::Start() {
-    GameplayHandler* handler = GameplayHandler::instance.Get();
-    GameManager* manager = GameManager::instance.Get();
-    if (!manager) Log().Warning("GameTimer: no GameManager; timing level 0");
-    const int mission = manager ? manager->Mission : 0;
-    if (handler && mission >= 0 && mission < static_cast<int>(handler->GameLevels.size())) {
-        finalcountdown = handler->GameLevels[static_cast<std::size_t>(mission)].Time;
+    const LevelContext level = LevelContext::Current();
+    if (!level.Manager()) Log().Warning("GameTimer: no GameManager; timing level 0");
+    if (const Levels* current = level.Level()) {
+        finalcountdown = current->Time;
     } else {
         // Counting down the default would end a level the layout never timed.
         finalcountdown = 0;
-        Log().Error("GameTimer: no level " + std::to_string(mission) + " to take the time of");
+        Log().Error("GameTimer: no level " + std::to_string(level.Mission()) + " to take the time of");
     }
 
     if (!TimerUI) Log().Error("GameTimer: no TimerUI label to show the time on");
@@ -74,7 +72,7 @@ engine::Routine GameTimer::Wait() {
     // ClockTick stays set: nothing ticks again until a time reward clears it.
     finalcountdown = 0;
     Log().Info("Level Failed///////////////");
-    UIManager::OnRewardPanelPopUp.Invoke();
+    LevelEvents::OnRewardPanelPopUp.Invoke();
 }
 
 void GameTimer::UpdateTimer() {

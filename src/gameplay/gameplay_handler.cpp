@@ -6,8 +6,9 @@
 #include "engine/components/camera.hpp"
 #include "engine/components/canvas.hpp"
 #include "engine/engine.hpp"
+#include "gameplay/level_context.hpp"
+#include "gameplay/level_events.hpp"
 #include "gameplay/player_manager.hpp"
-#include "level_ui/ui_manager.hpp"
 #include "state/game_manager.hpp"
 
 namespace game {
@@ -45,28 +46,27 @@ void GameplayHandler::Describe(engine::ClassBuilder<GameplayHandler>& c) {
 void GameplayHandler::Start() {
     GetEngine().SetTimeScale(1);
     if (SoundManager* sound = SoundManager::Instance(GetEngine())) {
-        if (AudioClipsSource* clips = AudioClipsSource::Instance.Get()) sound->PlayBackgroundMusic(clips->GamePlayClip);
+        if (AudioClipsSource* clips = AudioClipsSource::Instance.Get())
+            sound->PlayBackgroundMusic(clips->GamePlayClip);
     }
     CheckPointCounter = 0;
     PlayerLifes = 3;
-    SlidePanel(1700, [self = engine::Ref<GameplayHandler>(this)] {
-        if (GameplayHandler* h = self.Get()) h->OpenLevel();
-    });
+    SlidePanel(1700, &GameplayHandler::OpenLevel);
     if (MonetizationManager* ads = MonetizationManager::instance.Get()) ads->HideBigBanner();
 }
 
-void GameplayHandler::SlidePanel(float x, engine::Callback done) {
+void GameplayHandler::SlidePanel(float x, void (GameplayHandler::*done)()) {
     engine::Object* panel = TransPanel.Get();
     engine::Object* left = panel ? panel->Child(0) : nullptr;
     engine::Object* right = panel ? panel->Child(1) : nullptr;
     if (!left || !right) {
         Log().Error("GameplayHandler: TransPanel needs a left and a right half");
-        done();
+        (this->*done)();
         return;
     }
     panel->SetActive(true);
     Tweens().LocalMoveX(*right, x, TransPanelTime);
-    Tweens().LocalMoveX(*left, -x, TransPanelTime).OnComplete(std::move(done));
+    Tweens().LocalMoveX(*left, -x, TransPanelTime).OnComplete(engine::AnswerTo(*this, done));
 }
 
 void GameplayHandler::OpenLevel() {
@@ -89,9 +89,7 @@ engine::Routine GameplayHandler::Cinematics() {
 }
 
 void GameplayHandler::DisActiveCinematic() {
-    SlidePanel(655, [self = engine::Ref<GameplayHandler>(this)] {
-        if (GameplayHandler* h = self.Get()) h->CloseCinematic();
-    });
+    SlidePanel(655, &GameplayHandler::CloseCinematic);
 }
 
 void GameplayHandler::CloseCinematic() {
@@ -100,9 +98,7 @@ void GameplayHandler::CloseCinematic() {
     if (Levels* level = CurrentLevel()) {
         if (engine::Object* cinematic = level->Cinematics.Get()) cinematic->SetActive(false);
     }
-    if (UIManager* ui = UIManager::instance.Get()) {
-        if (engine::Object* panel = ui->CinematicPanel.Get()) panel->SetActive(false);
-    }
+    LevelEvents::CinematicClosed.Invoke();
     StartRoutine(StartCountDown());
 }
 
@@ -114,28 +110,25 @@ engine::Routine GameplayHandler::StartCountDown() {
 }
 
 Levels* GameplayHandler::CurrentLevel() {
-    GameManager* manager = GameManager::instance.Get();
-    const int mission = manager ? manager->Mission : 0;
-    if (mission < 0 || mission >= static_cast<int>(GameLevels.size())) {
-        Log().Error("GameplayHandler: no level " + std::to_string(mission) + " in GameLevels");
-        return nullptr;
-    }
-    return &GameLevels[static_cast<std::size_t>(mission)];
+    const LevelContext level(this);
+    Levels* current = level.Level();
+    if (!current)
+        Log().Error("GameplayHandler: no level " + std::to_string(level.Mission()) + " in GameLevels");
+    return current;
 }
 
 engine::Object* GameplayHandler::Hero() {
-    GameManager* manager = GameManager::instance.Get();
-    const int hero = manager ? manager->PlayerSelected : 0;
+    const LevelContext level(this);
+    const int hero = level.HeroIndex();
     if (hero < 0 || hero >= static_cast<int>(Player.size())) {
         Log().Error("GameplayHandler: no hero " + std::to_string(hero) + " in Player");
         return nullptr;
     }
-    return Player[static_cast<std::size_t>(hero)].Get();
+    return level.Hero();
 }
 
 engine::Object* GameplayHandler::CurrentCamera() {
-    if (CurrentCam < 0 || CurrentCam >= static_cast<int>(PlayerCam.size())) return nullptr;
-    return PlayerCam[static_cast<std::size_t>(CurrentCam)].Get();
+    return LevelContext(this).CameraInUse();
 }
 
 namespace {
@@ -165,7 +158,9 @@ void GameplayHandler::ActivePlayer() {
     hero->SetActive(true);
 }
 
-void GameplayHandler::ActivePlayerControls() { SetCanvasEnabled(PlayerControls.Get(), true); }
+void GameplayHandler::ActivePlayerControls() {
+    SetCanvasEnabled(PlayerControls.Get(), true);
+}
 
 void GameplayHandler::ActivePlayerCam() {
     if (PlayerCam.empty()) return;
@@ -202,11 +197,8 @@ void GameplayHandler::ActiveCheckPoint() {
 }
 
 void GameplayHandler::ActiveHeartLifes() {
-    UIManager* ui = UIManager::instance.Get();
-    if (!ui) return;
-    for (std::size_t i = 0; i < ui->Heart.size(); ++i) {
-        if (engine::Object* heart = ui->Heart[i].Get()) heart->SetActive(static_cast<int>(i) < PlayerLifes);
-    }
+    // The in-level UI shows its life icons for PlayerLifes.
+    LevelEvents::LivesShown.Invoke();
 }
 
 void GameplayHandler::ReSpawnPlayer() {
@@ -231,7 +223,9 @@ void GameplayHandler::ReSpawnPlayer() {
     if (auto* body = hero->GetComponent<PlayerManager>()) body->isDead = false;
 }
 
-void GameplayHandler::DelayRespawn() { Invoke("ReSpawnPlayer", 5); }
+void GameplayHandler::DelayRespawn() {
+    Invoke("ReSpawnPlayer", 5);
+}
 
 void GameplayHandler::SwitchCam() {
     CurrentCam = CurrentCam + 1 >= 2 ? 0 : CurrentCam + 1;

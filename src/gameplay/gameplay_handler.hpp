@@ -5,7 +5,6 @@
 #include "engine/behaviour.hpp"
 #include "engine/field_codec.hpp"
 #include "engine/object.hpp"
-#include "engine/callback.hpp"
 #include "engine/routine.hpp"
 #include "gameplay/levels.hpp"
 
@@ -60,7 +59,7 @@ private:
     void OpenLevel();
     void CloseCinematic();
     // Slides the transition panel's halves to +x and -x; `done` runs when the left half arrives.
-    void SlidePanel(float x, engine::Callback done);
+    void SlidePanel(float x, void (GameplayHandler::*done)());
     // The current level's descriptor, the chosen hero and the camera in use; null (and logged) when the
     // layout does not have them.
     Levels* CurrentLevel();

@@ -11,7 +11,8 @@
 #include "engine/engine.hpp"
 #include "engine/physics/collision.hpp"
 #include "gameplay/gameplay_handler.hpp"
-#include "level_ui/ui_manager.hpp"
+#include "gameplay/level_context.hpp"
+#include "gameplay/level_events.hpp"
 #include "state/game_manager.hpp"
 
 namespace game {
@@ -68,8 +69,8 @@ void PlayerManager::OnTriggerEnter(engine::Object& other) {
         PlayClip(&AudioClipsSource::LevelSuccessClip);
         // Hidden at once, so the finish is reached only once.
         other.SetActive(false);
-        if (UIManager* ui = UIManager::instance.Get()) {
-            ui->OnLevelSuccess();
+        if (LevelEvents::FinishReached.ListenerCount() > 0) {
+            LevelEvents::FinishReached.Invoke();
         } else {
             Log().Error("PlayerManager: no UIManager to end the level");
         }
@@ -81,10 +82,7 @@ void PlayerManager::OnTriggerEnter(engine::Object& other) {
         if (GameplayHandler* handler = GameplayHandler::instance.Get()) {
             ++handler->coinsAmount;
             ++handler->CoinsEarned;
-            UIManager* ui = UIManager::instance.Get();
-            if (engine::Text* label = ui ? ui->CoinsText.Get() : nullptr) {
-                label->Value = std::to_string(handler->coinsAmount);
-            }
+            LevelEvents::CoinsChanged.Invoke();
         }
         if (engine::Object* effect = CoinPickEffect.Get()) {
             if (auto* particles = effect->GetComponent<engine::ParticleSystem>()) particles->Play();
@@ -115,19 +113,10 @@ void PlayerManager::PlayerDeath() {
     if (engine::Object* controls = handler->PlayerControls.Get()) {
         if (auto* canvas = controls->GetComponent<engine::Canvas>()) canvas->SetEnabled(false);
     }
-    const int cam = handler->CurrentCam;
-    if (cam >= 0 && cam < static_cast<int>(handler->PlayerCam.size())) {
-        if (engine::Object* camera = handler->PlayerCam[static_cast<std::size_t>(cam)].Get()) {
-            camera->SetActive(false);
-        }
-    }
-    GameManager* manager = GameManager::instance.Get();
-    const int mission = manager ? manager->Mission : 0;
-    if (mission >= 0 && mission < static_cast<int>(handler->GameLevels.size())) {
-        if (engine::Object* rig =
-                handler->GameLevels[static_cast<std::size_t>(mission)].LevelStaticCam.Get()) {
-            rig->SetActive(false);
-        }
+    const LevelContext level(handler);
+    if (engine::Object* camera = level.CameraInUse()) camera->SetActive(false);
+    if (Levels* current = level.Level()) {
+        if (engine::Object* rig = current->LevelStaticCam.Get()) rig->SetActive(false);
     }
 
     if (handler->PlayerLifes > 0) {
@@ -137,7 +126,7 @@ void PlayerManager::PlayerDeath() {
     } else {
         PlayClip(&AudioClipsSource::FinalDeath);
         SpawnDeadBody();
-        UIManager::OnlevelFailed.Invoke();
+        LevelEvents::OnlevelFailed.Invoke();
     }
     // Hiding ends the hero's contacts, and a spin under way, until the respawn shows it again.
     Owner().SetActive(false);

@@ -5,6 +5,7 @@
 
 #include "engine/engine.hpp"
 #include "gameplay/gameplay_handler.hpp"
+#include "gameplay/level_context.hpp"
 
 namespace game {
 
@@ -139,19 +140,14 @@ void ZemkoController::Update() {
 }
 
 int ZemkoController::RefreshCamera() {
-    GameplayHandler* level = GameplayHandler::instance.Get();
-    const int index = level ? level->CurrentCam : -1;
-    engine::Object* camera = nullptr;
-    if (level && index >= 0 && index < static_cast<int>(level->PlayerCam.size())) {
-        camera = level->PlayerCam[static_cast<std::size_t>(index)].Get();
-    }
-    if (camera) {
+    const LevelContext level = LevelContext::Current();
+    if (engine::Object* camera = level.CameraInUse()) {
         Cam = camera;
     } else if (!warnedNoCamera_) {
         warnedNoCamera_ = true;
         Log().Warning("ZemkoController: no player camera in use; keeping the last one");
     }
-    return level ? index : 0;
+    return level.Handler() ? level.CameraIndex() : 0;
 }
 
 void ZemkoController::Move() {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "host/main_loop_service.hpp"
+
 namespace host {
 
 // The records of the backend's client API calls that the game makes, named as the API names them. An
@@ -162,13 +164,12 @@ struct UpdateUserTitleDisplayNameResult {
 // The cloud backend's client API. For every call exactly one of its two handlers runs, later, on the
 // main loop: from Pump, or from the HTTP service's Pump that delivers the answer. A login makes the later
 // calls act for that player; the other calls fail with NotAuthenticated before any login succeeded.
-class Backend {
+class Backend : public virtual MainLoopService {
 public:
     template <class Result>
     using ResultHandler = std::function<void(const Result&)>;
     using ErrorHandler = std::function<void(const BackendError&)>;
 
-    virtual ~Backend() = default;
     virtual void LoginWithCustomID(const LoginWithCustomIDRequest& request, ResultHandler<LoginResult> ok,
                                    ErrorHandler failed) = 0;
     virtual void LoginWithAndroidDeviceID(const LoginWithAndroidDeviceIDRequest& request,
@@ -187,7 +188,6 @@ public:
     virtual void UpdateUserTitleDisplayName(const UpdateUserTitleDisplayNameRequest& request,
                                             ResultHandler<UpdateUserTitleDisplayNameResult> ok,
                                             ErrorHandler failed) = 0;
-    virtual void Pump() = 0;
 };
 
 }  // namespace host

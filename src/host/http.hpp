@@ -5,6 +5,8 @@
 #include <utility>
 #include <vector>
 
+#include "host/main_loop_service.hpp"
+
 namespace host {
 
 struct HttpResponse {
@@ -19,13 +21,11 @@ using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
 using HttpCallback = std::function<void(const HttpResponse&)>;
 
 // Transfers run off the main loop; every callback is run on the main loop from Pump.
-class Http {
+class Http : public virtual MainLoopService {
 public:
-    virtual ~Http() = default;
     virtual void Get(const std::string& url, HttpCallback done) = 0;
     virtual void PostJson(const std::string& url, const HttpHeaders& headers, const std::string& body,
                           HttpCallback done) = 0;
-    virtual void Pump() = 0;
 };
 
 }  // namespace host

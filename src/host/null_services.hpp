@@ -136,6 +136,13 @@ private:
     bool quitRequested_ = false;
 };
 
+// A 1920x1080 screen that shows nothing.
+class NullRenderer final : public Renderer {
+public:
+    ScreenSize Size() const override { return {1920, 1080}; }
+    void Draw(const DrawList&) override {}
+};
+
 class SystemUtcClock final : public UtcClock {
 public:
     std::chrono::system_clock::time_point Now() const override { return std::chrono::system_clock::now(); }

@@ -1,5 +1,7 @@
 #include "host/services.hpp"
 
+#include <algorithm>
+
 #include "host/null_services.hpp"
 
 namespace host {
@@ -17,6 +19,7 @@ Services WithNullServices(Services services) {
     static NullDevice device;
     static NullApp app;
     static SystemUtcClock clock;
+    static NullRenderer renderer;
 
     if (!services.Log) services.Log = &log;
     if (!services.Input) services.Input = &input;
@@ -29,7 +32,25 @@ Services WithNullServices(Services services) {
     if (!services.Device) services.Device = &device;
     if (!services.App) services.App = &app;
     if (!services.Clock) services.Clock = &clock;
+    if (!services.Renderer) services.Renderer = &renderer;
     return services;
+}
+
+std::vector<MainLoopService*> PumpedServices(const Services& services) {
+    std::vector<MainLoopService*> pumped;
+    PumpedServices(services, pumped);
+    return pumped;
+}
+
+void PumpedServices(const Services& services, std::vector<MainLoopService*>& pumped) {
+    pumped.clear();
+    ForEachService(services, [&pumped]<class T>(T* service) {
+        if constexpr (std::is_convertible_v<T*, MainLoopService*>) {
+            // One object may serve two slots (both ad networks in one SDK): it is pumped once.
+            MainLoopService* s = service;
+            if (s && std::find(pumped.begin(), pumped.end(), s) == pumped.end()) pumped.push_back(s);
+        }
+    });
 }
 
 }  // namespace host

@@ -7,7 +7,7 @@
 #include "engine/animation/animator.hpp"
 #include "engine/engine.hpp"
 #include "engine/physics/collision.hpp"
-#include "gameplay/gameplay_handler.hpp"
+#include "gameplay/level_context.hpp"
 #include "gameplay/zemko_controller.hpp"
 #include "level_objects/destructable_object.hpp"
 #include "level_objects/spawn_pool.hpp"
@@ -59,16 +59,12 @@ void DamageByPlayer::BounceHero() {
 }
 
 ZemkoController* DamageByPlayer::SelectedHero() {
-    GameplayHandler* handler = GameplayHandler::instance.Get();
-    GameManager* manager = GameManager::instance.Get();
-    const int selected = manager ? manager->PlayerSelected : 0;
-    engine::Object* hero = nullptr;
-    if (handler && selected >= 0 && selected < static_cast<int>(handler->Player.size())) {
-        hero = handler->Player[static_cast<std::size_t>(selected)].Get();
-    }
+    const LevelContext level = LevelContext::Current();
+    engine::Object* hero = level.Hero();
     auto* controller = hero ? hero->GetComponent<ZemkoController>() : nullptr;
     if (!controller) {
-        Log().Error("DamageByPlayer: no ZemkoController on the selected hero " + std::to_string(selected));
+        Log().Error("DamageByPlayer: no ZemkoController on the selected hero " +
+                    std::to_string(level.HeroIndex()));
     }
     return controller;
 }

@@ -16,16 +16,16 @@ void SpiderMovement::Describe(engine::ClassBuilder<SpiderMovement>& c) {
 
 void SpiderMovement::Start() {
     // The loop is endless, so this turn never comes: spiders keep facing the way they were laid out.
-    engine::Ref<SpiderMovement> self = this;
-    Tweens().LocalMove(Owner(), destination, Timetoreach).SetLoops(-1, Loop).OnComplete([self] {
-        SpiderMovement* spider = self.Get();
-        if (!spider) return;
-        spider->Log().Info("Into the Loop");
-        if (spider->NeedRot) {
-            spider->Log().Info("Need Rotation");
-            spider->Tweens().LocalRotate(spider->Owner(), spider->RotPos, 1);
-        }
-    });
+    Tweens()
+        .LocalMove(Owner(), destination, Timetoreach)
+        .SetLoops(-1, Loop)
+        .OnComplete(engine::AnswerTo(*this, [](SpiderMovement& spider) {
+            spider.Log().Info("Into the Loop");
+            if (spider.NeedRot) {
+                spider.Log().Info("Need Rotation");
+                spider.Tweens().LocalRotate(spider.Owner(), spider.RotPos, 1);
+            }
+        }));
 }
 
 }  // namespace game

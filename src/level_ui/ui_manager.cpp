@@ -6,14 +6,11 @@
 #include "engine/engine.hpp"
 #include "gameplay/game_timer.hpp"
 #include "gameplay/gameplay_handler.hpp"
-#include "state/game_manager.hpp"
+#include "gameplay/level_context.hpp"
 
 namespace game {
 
 engine::Ref<UIManager> UIManager::instance;
-engine::Event UIManager::OnlevelFailed;
-engine::Event UIManager::OnTimeReward;
-engine::Event UIManager::OnRewardPanelPopUp;
 
 namespace {
 
@@ -38,6 +35,29 @@ void UIManager::Awake() {
     OnlevelFailed.AddListener(*this, &UIManager::LevelFailedListener);
     OnTimeReward.AddListener(*this, &UIManager::TimeRewardListener);
     OnRewardPanelPopUp.AddListener(*this, &UIManager::TimeOutListener);
+    LevelEvents::LivesShown.AddListener(*this, &UIManager::ShowLives);
+    LevelEvents::CinematicClosed.AddListener(*this, &UIManager::HideCinematicPanel);
+    LevelEvents::CoinsChanged.AddListener(*this, &UIManager::ShowCoins);
+    LevelEvents::FinishReached.AddListener(*this, &UIManager::OnLevelSuccess);
+}
+
+void UIManager::ShowLives() {
+    const GameplayHandler* handler = LevelContext::Current().Handler();
+    if (!handler) return;
+    for (std::size_t i = 0; i < Heart.size(); ++i) {
+        if (engine::Object* heart = Heart[i].Get())
+            heart->SetActive(static_cast<int>(i) < handler->PlayerLifes);
+    }
+}
+
+void UIManager::HideCinematicPanel() {
+    if (engine::Object* panel = CinematicPanel.Get()) panel->SetActive(false);
+}
+
+void UIManager::ShowCoins() {
+    const GameplayHandler* handler = LevelContext::Current().Handler();
+    engine::Text* label = CoinsText.Get();
+    if (handler && label) label->Value = std::to_string(handler->coinsAmount);
 }
 
 void UIManager::OnLevelSuccess() {
@@ -53,20 +73,20 @@ void UIManager::LevelFailedListener() {
 
 void UIManager::TimeRewardListener() {
     // The countdown resumes at half the level's time; the in-level UI adds the panel and the controls.
-    GameplayHandler* handler = GameplayHandler::instance.Get();
+    const LevelContext level = LevelContext::Current();
+    GameplayHandler* handler = level.Handler();
     engine::Object* timerObject = handler ? handler->Gametimer.Get() : nullptr;
     GameTimer* timer = timerObject ? timerObject->GetComponent<GameTimer>() : nullptr;
     if (!timer) {
         Log().Error("UIManager: no GameTimer on GameplayHandler.Gametimer to give time back to");
         return;
     }
-    GameManager* manager = GameManager::instance.Get();
-    const int mission = manager ? manager->Mission : 0;
-    if (mission < 0 || mission >= static_cast<int>(handler->GameLevels.size())) {
-        Log().Error("UIManager: no level " + std::to_string(mission) + " in GameLevels");
+    const Levels* current = level.Level();
+    if (!current) {
+        Log().Error("UIManager: no level " + std::to_string(level.Mission()) + " in GameLevels");
         return;
     }
-    timer->finalcountdown = handler->GameLevels[static_cast<std::size_t>(mission)].Time * 0.5f;
+    timer->finalcountdown = current->Time * 0.5f;
     if (engine::Text* label = timer->TimerUI.Get()) label->Value = PlainNumber(timer->finalcountdown);
     timer->ClockTick = false;
 }

@@ -7,6 +7,7 @@
 #include "engine/event.hpp"
 #include "engine/field_codec.hpp"
 #include "engine/object.hpp"
+#include "gameplay/level_events.hpp"
 
 namespace game {
 
@@ -23,10 +24,11 @@ public:
     void OnLevelSuccess();
 
     static engine::Ref<UIManager> instance;
-    // Raised by others; the manager of the loaded scene listens to each from its creation on.
-    static engine::Event OnlevelFailed;       // the last life was lost, or the time-out offer declined
-    static engine::Event OnTimeReward;        // a rewarded video for more time was watched to the end
-    static engine::Event OnRewardPanelPopUp;  // the countdown reached 0
+    // Raised by others; the manager of the loaded scene listens to each from its creation on. They live
+    // in LevelEvents, so that the gameplay side raises them without including this header.
+    static inline engine::Event& OnlevelFailed = LevelEvents::OnlevelFailed;
+    static inline engine::Event& OnTimeReward = LevelEvents::OnTimeReward;
+    static inline engine::Event& OnRewardPanelPopUp = LevelEvents::OnRewardPanelPopUp;
 
     std::vector<engine::Ref<engine::Object>> Heart;  // life icons, shown while i < lives left
     engine::Ref<engine::Object> CinematicPanel;      // shown while the level's cinematic plays
@@ -36,6 +38,9 @@ private:
     void LevelFailedListener();
     void TimeRewardListener();
     void TimeOutListener();
+    void ShowLives();
+    void HideCinematicPanel();
+    void ShowCoins();
 };
 
 }  // namespace game

@@ -4,6 +4,7 @@
 
 #include <nlohmann/json.hpp>
 
+#include "engine/answer.hpp"
 #include "engine/engine.hpp"
 #include "host/backend_json.hpp"
 #include "state/play_fab_stats.hpp"
@@ -18,21 +19,6 @@ namespace {
 const std::string kGameData = ToString(PlayFabStats::GameData);
 const std::string kInAppPurchasesData = ToString(PlayFabStats::InAppPurchasesData);
 const std::string kTotalScore = ToString(PlayFabStats::TotalScore);
-
-// A backend answer for a manager that may be gone by the time it comes: it is then dropped.
-template <class Arg>
-std::function<void(const Arg&)> Later(PlayFabManager* manager, void (PlayFabManager::*handler)(const Arg&)) {
-    return [self = engine::Ref<PlayFabManager>(manager), handler](const Arg& arg) {
-        if (PlayFabManager* live = self.Get()) (live->*handler)(arg);
-    };
-}
-
-template <class Arg, class F>
-std::function<void(const Arg&)> Later(PlayFabManager* manager, F f) {
-    return [self = engine::Ref<PlayFabManager>(manager), f = std::move(f)](const Arg& arg) {
-        if (PlayFabManager* live = self.Get()) f(*live, arg);
-    };
-}
 
 }  // namespace
 
@@ -66,22 +52,22 @@ void PlayFabManager::Start() {
     host::Backend& backend = *Services().Backend;
     if (PC) {
         CustomIdRquestParameterSettings();
-        backend.LoginWithCustomID(customIDRequest, Later(this, &PlayFabManager::OnCustomLogin),
-                                  Later(this, &PlayFabManager::OnCustomLoginError));
+        backend.LoginWithCustomID(customIDRequest, engine::AnswerTo(*this, &PlayFabManager::OnCustomLogin),
+                                  engine::AnswerTo(*this, &PlayFabManager::OnCustomLoginError));
     }
     if (Andriod) {
         GetDeviceID_Name();
         AndriodIdRquestParameterSettings();
-        backend.LoginWithAndroidDeviceID(AndriodDeviceRequest, Later(this, &PlayFabManager::OnDeviceLogin),
-                                         Later(this, &PlayFabManager::OnAndriodLoginError));
+        backend.LoginWithAndroidDeviceID(AndriodDeviceRequest,
+                                         engine::AnswerTo(*this, &PlayFabManager::OnDeviceLogin),
+                                         engine::AnswerTo(*this, &PlayFabManager::OnAndriodLoginError));
     }
     if (iOS) {
         GetDeviceID_Name();
         iOSIdRquestParameterSettings();
         // The host answers the sign-in on the main loop.
-        Services().Device->Authenticate([self = engine::Ref<PlayFabManager>(this)](bool succeeded) {
-            if (PlayFabManager* live = self.Get()) live->OnGameServicesAuthenticated(succeeded);
-        });
+        Services().Device->Authenticate(
+            engine::AnswerTo(*this, &PlayFabManager::OnGameServicesAuthenticated));
     }
 }
 
@@ -128,8 +114,9 @@ void PlayFabManager::LoginWithiOS(const std::string& id) {
     request.TitleId = TitleID;
     request.CreateAccount = true;
     request.PlayerId = id;
-    Services().Backend->LoginWithGameCenter(request, Later(this, &PlayFabManager::OnDeviceLogin),
-                                            Later(this, &PlayFabManager::OnGameServicesLoginError));
+    Services().Backend->LoginWithGameCenter(
+        request, engine::AnswerTo(*this, &PlayFabManager::OnDeviceLogin),
+        engine::AnswerTo(*this, &PlayFabManager::OnGameServicesLoginError));
 }
 
 bool PlayFabManager::Named() const {
@@ -253,14 +240,14 @@ void PlayFabManager::SaveUserCustomDatatoServer(const std::string& key, const st
     request.Data[key] = value;
     Services().Backend->UpdateUserData(
         request,
-        Later<host::UpdateUserDataResult>(this,
-                                          [key](PlayFabManager& m, const host::UpdateUserDataResult&) {
-                                              m.Log().Info("Data Send to PlayFab Server Sucessfully");
-                                              m.OnUploadAnswered(key);
-                                          }),
+        engine::AnswerTo(*this,
+                         [key](PlayFabManager& m, const host::UpdateUserDataResult&) {
+                             m.Log().Info("Data Send to PlayFab Server Sucessfully");
+                             m.OnUploadAnswered(key);
+                         }),
         // A failed write is not reported; the next save sends the record again.
-        Later<host::BackendError>(
-            this, [key](PlayFabManager& m, const host::BackendError&) { m.OnUploadAnswered(key); }));
+        engine::AnswerTo(*this,
+                         [key](PlayFabManager& m, const host::BackendError&) { m.OnUploadAnswered(key); }));
 }
 
 void PlayFabManager::OnUploadAnswered(const std::string& key) {
@@ -280,13 +267,13 @@ void PlayFabManager::GetUserCustomData(const std::string& key) {
     if (holdsUploads) ++cloudReadsPending_;
     Services().Backend->GetUserData(
         request,
-        Later<host::GetUserDataResult>(
-            this,
+        engine::AnswerTo(
+            *this,
             [key, request, holdsUploads](PlayFabManager& m, const host::GetUserDataResult& result) {
                 if (holdsUploads) --m.cloudReadsPending_;
                 m.OnUserData(key, request, result);
             }),
-        Later<host::BackendError>(this, [key, holdsUploads](PlayFabManager& m, const host::BackendError&) {
+        engine::AnswerTo(*this, [key, holdsUploads](PlayFabManager& m, const host::BackendError&) {
             if (holdsUploads) {
                 --m.cloudReadsPending_;
                 m.cloudReadFailed_ = true;
@@ -352,12 +339,11 @@ void PlayFabManager::UpdatePlayerStat(const std::string& nameOfStat, int value) 
     request.Statistics.push_back({nameOfStat, value, 0u});
     Services().Backend->UpdatePlayerStatistics(
         request,
-        Later<host::UpdatePlayerStatisticsResult>(
-            this,
-            [](PlayFabManager& m, const host::UpdatePlayerStatisticsResult&) {
-                m.Log().Info("Stats Updated Succesfully");
-            }),
-        Later<host::BackendError>(this, [](PlayFabManager& m, const host::BackendError& error) {
+        engine::AnswerTo(*this,
+                         [](PlayFabManager& m, const host::UpdatePlayerStatisticsResult&) {
+                             m.Log().Info("Stats Updated Succesfully");
+                         }),
+        engine::AnswerTo(*this, [](PlayFabManager& m, const host::BackendError& error) {
             m.Log().Info("Sending Stat Failed" + error.Report());
         }));
 }
@@ -388,19 +374,18 @@ void PlayFabManager::GetLeaderboard(const std::string& stat) {
     request.ProfileConstraints = host::PlayerProfileViewConstraints{true, true};
     Services().Backend->GetLeaderboard(
         request,
-        Later<host::GetLeaderboardResult>(this,
-                                          [](PlayFabManager& m, const host::GetLeaderboardResult& result) {
-                                              if (!result.Leaderboard) {
-                                                  m.Log().Info("Leader Board is Empty");
-                                                  return;
-                                              }
-                                              // Read, then let go: nothing shows the board yet. A board
-                                              // with no entries is a board all the same.
-                                              [[maybe_unused]] const std::vector<PlayerData> players =
-                                                  ReadLeaderboard(result);
-                                              m._isLeaderboardReady = true;
-                                          }),
-        Later<host::BackendError>(this, [](PlayFabManager& m, const host::BackendError& error) {
+        engine::AnswerTo(*this,
+                         [](PlayFabManager& m, const host::GetLeaderboardResult& result) {
+                             if (!result.Leaderboard) {
+                                 m.Log().Info("Leader Board is Empty");
+                                 return;
+                             }
+                             // Read, then let go: nothing shows the board yet. A board
+                             // with no entries is a board all the same.
+                             [[maybe_unused]] const std::vector<PlayerData> players = ReadLeaderboard(result);
+                             m._isLeaderboardReady = true;
+                         }),
+        engine::AnswerTo(*this, [](PlayFabManager& m, const host::BackendError& error) {
             m.Log().Info("LeaderBoard Failed");
             m.Log().Info(error.Report());
         }));
@@ -411,12 +396,12 @@ void PlayFabManager::UpdatePlayerDisplayName() {
     SendGameData();
     Services().Backend->UpdateUserTitleDisplayName(
         UpdateTitleNameRequest,
-        Later<host::UpdateUserTitleDisplayNameResult>(
-            this,
-            [](PlayFabManager& m, const host::UpdateUserTitleDisplayNameResult& result) {
-                m.Log().Info("DisPlay Name Updated Sucessfully" + host::ToText(host::ToJson(result)));
-            }),
-        Later<host::BackendError>(this, [](PlayFabManager& m, const host::BackendError& error) {
+        engine::AnswerTo(*this,
+                         [](PlayFabManager& m, const host::UpdateUserTitleDisplayNameResult& result) {
+                             m.Log().Info("DisPlay Name Updated Sucessfully" +
+                                          host::ToText(host::ToJson(result)));
+                         }),
+        engine::AnswerTo(*this, [](PlayFabManager& m, const host::BackendError& error) {
             m.Log().Info("Update Player Name Error" + error.Error);
         }));
 }

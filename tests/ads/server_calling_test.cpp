@@ -299,7 +299,7 @@ TEST_F(ServerCallingTest, ABodyThatIsNotAJsonObjectChangesNothingSavesNothingAnd
     }
 }
 
-TEST_F(ServerCallingTest, ANetworkErrorLogsUrlIsNotValidAndChangesNothing) {
+TEST_F(ServerCallingTest, ANetworkErrorLogsUrlIsNotValidWithItsReasonAndChangesNothing) {
     const struct {
         const char* Name;
         host::HttpResponse Response;
@@ -307,6 +307,9 @@ TEST_F(ServerCallingTest, ANetworkErrorLogsUrlIsNotValidAndChangesNothing) {
         {"connection refused", ScriptedHttp::NetworkFailure("Couldn't connect to server")},
         {"timed out", ScriptedHttp::NetworkFailure("Timeout was reached", true)},
         {"a body over the size limit", ScriptedHttp::NetworkFailure("the answer is larger than 65536 bytes")},
+        {"a redirect loop", ScriptedHttp::NetworkFailure("too many redirects: gave up after 5")},
+        {"a redirect down to plain http",
+         ScriptedHttp::NetworkFailure("refused a redirect from https:// down to http://files.example")},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -315,6 +318,10 @@ TEST_F(ServerCallingTest, ANetworkErrorLogsUrlIsNotValidAndChangesNothing) {
         ServerCalling& fetcher = AddFetcher(Url("/config"));
         RunUntilAnswered();
         EXPECT_EQ(host.Log.Count(LogLevel::Info, "URL is not Valid"), 1u);
+        // What went wrong, and where, is named beside it.
+        EXPECT_EQ(
+            host.Log.Count(LogLevel::Warning, Url("/config") + " could not be fetched: " + c.Response.Error),
+            1u);
         EXPECT_EQ(SwitchMessages(), 0u);
         EXPECT_EQ(Data()->ToJson(), before);
         EXPECT_EQ(prefs.Saves, 0);

@@ -43,10 +43,10 @@ TEST(LevelStartRun, TheScriptedRunShowsTheLevelStartInOrder) {
         "Inspect: Levels/Level0/Cinematic: inactive",
         "Inspect: Canvas/CinematicPanel: inactive",
         "Inspect: PlayerControls: active, position (0.00, 0.00, 0.00), local (0.00, 0.00, 0.00), rotation (0.0, 0.0, "
-        "0.0), Canvas (disabled)",
+        "0.0), screen rect (0.0, 0.0, 1920.0, 1080.0), Canvas (disabled)",
         "Inspect: MainCamera: inactive",
         "Inspect: PlayerControls: active, position (0.00, 0.00, 0.00), local (0.00, 0.00, 0.00), rotation (0.0, 0.0, "
-        "0.0), Canvas\n",  // after the count-down
+        "0.0), screen rect (0.0, 0.0, 1920.0, 1080.0), Canvas\n",  // after the count-down
         "Inspect: MainCamera: active",
         "Inspect: GameTimer: active",
         "Track: quit",

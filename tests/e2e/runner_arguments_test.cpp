@@ -120,6 +120,14 @@ TEST_F(RunnerArguments, RefusesUnknownIncompleteAndEmptyOptions) {
         {{"--content", ""}, "game: --content needs a value, got an empty one"},
         {{"--prefs-dir", ""}, "game: --prefs-dir needs a value, got an empty one"},
         {{"--setting", "=3"}, "game: --setting needs NAME=VALUE, got '=3'"},
+        {{"--pref", "=3"}, "game: --pref needs KEY=VALUE, got '=3'"},
+        {{"--pref", "UnlockLevels"}, "game: --pref needs KEY=VALUE, got 'UnlockLevels'"},
+        {{"--pref", ""}, "game: --pref needs a value, got an empty one"},
+        {{"--screen", "1920"}, "game: --screen needs WIDTHxHEIGHT in pixels, got '1920'"},
+        {{"--screen", "1920x"}, "game: --screen needs WIDTHxHEIGHT in pixels, got '1920x'"},
+        {{"--screen", "-1920x1080"}, "game: --screen needs WIDTHxHEIGHT in pixels, got '-1920x1080'"},
+        {{"--screen", "1920x1080x2"}, "game: --screen needs WIDTHxHEIGHT in pixels, got '1920x1080x2'"},
+        {{"--screen", "99999999999x1080"}, "game: --screen needs WIDTHxHEIGHT in pixels"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Error);
@@ -232,6 +240,57 @@ TEST_F(RunnerArguments, PreferencesOutliveTheRunOnlyInAPrefsDir) {
     else
         ::unsetenv("TMPDIR");
     EXPECT_TRUE(fs::is_empty(tmp));
+}
+
+TEST_F(RunnerArguments, PreferencesGivenOnTheCommandLineAreSetWithTheirKinds) {
+    // The last value of a key wins, as with every option; integers stay integers, texts stay texts.
+    const Finished f =
+        RunGame(Args({"--pref", "UnlockLevels=9", "--pref", "UnlockLevels=-3", "--pref",
+                      "sounds_settings_key=False", "--pref", "GameData=", "--pref", "PlayerCaps=1"}));
+    EXPECT_EQ(f.Status, 0) << f.Err;
+    EXPECT_NE(f.Out.find("--- preferences ---\nGameData = \"\"\nPlayerCaps = 1\nUnlockLevels = -3\n"
+                         "sounds_settings_key = \"False\"\n"),
+              std::string::npos)
+        << f.Out;
+}
+
+TEST_F(RunnerArguments, APreferenceTheGameDoesNotReadOrOfTheWrongKindStopsTheRun) {
+    struct Case {
+        const char* Pref;
+        const char* Error;
+    };
+    const Case cases[] = {
+        {"UnlockLevel=3",
+         "--pref UnlockLevel=3: the game reads no preference \"UnlockLevel\" (it reads GameData, "},
+        {"UnlockLevels=three", "--pref UnlockLevels=three: \"UnlockLevels\" holds an integer, got 'three'"},
+        {"UnlockLevels=3.0", "\"UnlockLevels\" holds an integer, got '3.0'"},
+        {"UnlockLevels= 3", "\"UnlockLevels\" holds an integer, got ' 3'"},
+        {"UnlockLevels=", "\"UnlockLevels\" holds an integer, got ''"},
+        {"PlayerCaps=2147483648", "\"PlayerCaps\" holds an integer, got '2147483648'"},
+        {"PlayerCaps=0x1", "\"PlayerCaps\" holds an integer, got '0x1'"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Pref);
+        const Finished f = RunGame(Args({"--pref", c.Pref}));
+        EXPECT_EQ(f.Status, 1);
+        EXPECT_EQ(f.Err.rfind("game: error: --pref ", 0), 0u) << f.Err;
+        EXPECT_NE(f.Err.find(c.Error), std::string::npos) << f.Err;
+        EXPECT_EQ(f.Out.find("--- end"), std::string::npos) << f.Out;
+    }
+}
+
+TEST_F(RunnerArguments, AScreenTooSmallOrTooLargeStopsTheRun) {
+    for (const char* screen : {"15x1080", "1920x0", "16385x1080", "1920x999999"}) {
+        SCOPED_TRACE(screen);
+        const Finished f = RunGame(Args({"--screen", screen}));
+        EXPECT_EQ(f.Status, 1);
+        EXPECT_EQ(
+            f.Err.rfind(
+                std::string("game: error: --screen ") + screen + ": each side is from 16 to 16384 pixels", 0),
+            0u)
+            << f.Err;
+    }
+    EXPECT_EQ(RunGame(Args({"--screen", "16x16384"})).Status, 0);
 }
 
 TEST_F(RunnerArguments, ABadTrackStopsTheRunWithTheEventAndFieldOnStandardError) {

@@ -535,7 +535,10 @@ public:
     void Start() override {
         StartRoutine(Steps());
         Invoke("Delayed", 0);
-        GetEngine().Tweens().LocalMoveX(Owner(), 1, 0.125f).OnComplete([] { Note("tween done"); });
+        GetEngine()
+            .Tweens()
+            .LocalMoveX(Owner(), 1, 0.125f)
+            .OnComplete(engine::AnswerTo(Owner(), [](engine::Object&) { Note("tween done"); }));
     }
     void Update() override {
         Note("Update");

@@ -127,7 +127,9 @@ protected:
     void WriteScene(const std::string& control, const std::string& field, const std::string& bindings) {
         content.Scene("Menu", R"({"objects": [
             {"name": "GameManager", "components": [{"type": "Bystander"}, {"type": "Receiver"}]},
-            {"name": "Canvas", "children": [{"name": "Resume", "components": [{"type": ")" +
+            {"name": "Spare"},
+            {"name": "Canvas", "components": [{"type": "Canvas"}],
+             "children": [{"name": "Resume", "rect": {"size": [300, 100]}, "components": [{"type": ")" +
                                   control + R"(", "fields": {")" + field + R"(": [)" + bindings +
                                   "]}}]}]}]}");
     }
@@ -146,8 +148,8 @@ TEST_F(ButtonLayout, BindingsThatCannotRunAreLayoutErrorsNamingFileObjectAndFiel
          "object \"Canvas/Resume\": Button.OnClick[1].Call: no behaviour of \"GameManager\" has the "
          "operation "
          "\"Explode\" (it has Bystander, Receiver)"},
-        {"Button", "OnClick", R"({"Target": "Canvas", "Call": "Bump"})",
-         "Button.OnClick[1].Call: no behaviour of \"Canvas\" has the operation \"Bump\" (it has no "
+        {"Button", "OnClick", R"({"Target": "Spare", "Call": "Bump"})",
+         "Button.OnClick[1].Call: no behaviour of \"Spare\" has the operation \"Bump\" (it has no "
          "behaviours)"},
         {"Button", "OnClick", R"({"Target": "GameManager", "Call": "Add"})",
          "Button.OnClick[1].Call: the operation \"Add\" of Receiver needs an int \"Argument\""},

@@ -20,7 +20,8 @@ public:
         Note("Start");
         StartRoutine(Steps());
         engine::Object& o = Owner();
-        GetEngine().Tweens().LocalMoveX(o, 1, 0.125f).OnComplete([this] { Note("tween done"); });
+        GetEngine().Tweens().LocalMoveX(o, 1, 0.125f).OnComplete(
+            engine::AnswerTo(*this, [](Recorder& r) { r.Note("tween done"); }));
         Invoke("Delayed", 0);
     }
     void Update() override { Note("Update"); }

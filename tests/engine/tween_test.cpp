@@ -298,10 +298,10 @@ TEST_F(TweenManagerTest, TimeScaleZeroFreezesScaledTweensButNotRealTimeOnes) {
 TEST_F(TweenManagerTest, CompletionRunsOnceAfterTheEndValueIsSet) {
     int calls = 0;
     float seen = -1;
-    tweens_.LocalMoveX(mover_, 4, 0.5f).OnComplete([&] {
+    tweens_.LocalMoveX(mover_, 4, 0.5f).OnComplete(engine::AnswerTo(mover_, [&](engine::Object&) {
         ++calls;
         seen = mover_.LocalPosition().x;
-    });
+    }));
     Run(0.375);
     EXPECT_EQ(calls, 0);
     Run(0.125);
@@ -313,9 +313,10 @@ TEST_F(TweenManagerTest, CompletionRunsOnceAfterTheEndValueIsSet) {
 }
 
 TEST_F(TweenManagerTest, CompletionCanChainTheNextTweenWhichStartsNextFrame) {
-    tweens_.LocalMoveX(mover_, 4, 0.5f).SetEase(Ease::Linear).OnComplete([this] {
-        tweens_.LocalMoveX(mover_, 0, 0.5f).SetEase(Ease::Linear);
-    });
+    tweens_.LocalMoveX(mover_, 4, 0.5f)
+        .SetEase(Ease::Linear)
+        .OnComplete(engine::AnswerTo(
+            mover_, [this](engine::Object&) { tweens_.LocalMoveX(mover_, 0, 0.5f).SetEase(Ease::Linear); }));
     Run(0.5);
     EXPECT_EQ(mover_.LocalPosition().x, 4.0f);
     EXPECT_EQ(tweens_.ActiveCount(), 1u);
@@ -328,13 +329,15 @@ TEST_F(TweenManagerTest, CompletionCanChainTheNextTweenWhichStartsNextFrame) {
 
 TEST_F(TweenManagerTest, TwoTweensEndingInOneStepCompleteInOrderAndTheFollowUpWaits) {
     std::vector<std::string> order;
-    tweens_.LocalMoveX(mover_, 4, 0.5f).OnComplete([&] { order.push_back("move"); });
-    tweens_.Scale(mover_, 3, 0.5f).OnComplete([&] {
+    tweens_.LocalMoveX(mover_, 4, 0.5f).OnComplete(engine::AnswerTo(mover_, [&](engine::Object&) {
+        order.push_back("move");
+    }));
+    tweens_.Scale(mover_, 3, 0.5f).OnComplete(engine::AnswerTo(mover_, [&](engine::Object&) {
         order.push_back("scale");
-        tweens_.LocalMoveX(mover_, 0, 0.5f).SetEase(Ease::Linear).OnComplete([&] {
-            order.push_back("back");
-        });
-    });
+        tweens_.LocalMoveX(mover_, 0, 0.5f)
+            .SetEase(Ease::Linear)
+            .OnComplete(engine::AnswerTo(mover_, [&](engine::Object&) { order.push_back("back"); }));
+    }));
     Run(0.5);
     EXPECT_EQ(order, (std::vector<std::string>{"move", "scale"}));
     EXPECT_EQ(mover_.LocalPosition().x, 4.0f);  // the follow-up was made in this step: it waits a frame
@@ -348,12 +351,14 @@ TEST_F(TweenManagerTest, CompletionMayKillTweensOfItsObjectInTheSameStep) {
     int scaleCompleted = 0;
     int killed = -1;
     engine::TweenHandle move = tweens_.LocalMoveX(mover_, 4, 0.5f);
-    move.OnComplete([&] {
+    move.OnComplete(engine::AnswerTo(mover_, [&](engine::Object&) {
         move.Kill();  // already ended: inert
         killed = tweens_.Kill(mover_);
-    });
+    }));
     // Later in the walk than the completing tween, ending in the same step.
-    tweens_.Scale(mover_, 3, 0.5f).OnComplete([&] { ++scaleCompleted; });
+    tweens_.Scale(mover_, 3, 0.5f).OnComplete(engine::AnswerTo(mover_, [&](engine::Object&) {
+        ++scaleCompleted;
+    }));
     tweens_.LocalRotate(mover_, {0, 90, 0}, 2);
     Run(0.5);
     EXPECT_EQ(killed, 2);
@@ -365,7 +370,8 @@ TEST_F(TweenManagerTest, CompletionMayKillTweensOfItsObjectInTheSameStep) {
 TEST_F(TweenManagerTest, EndedHandleStaysInertWhenItsSlotIsReused) {
     engine::TweenHandle first = tweens_.LocalMoveX(mover_, 4, 0.25f);
     engine::TweenHandle second;
-    first.OnComplete([&] { second = tweens_.Scale(mover_, 2, 1).SetEase(Ease::Linear); });
+    first.OnComplete(engine::AnswerTo(
+        mover_, [&](engine::Object&) { second = tweens_.Scale(mover_, 2, 1).SetEase(Ease::Linear); }));
     Run(0.25);
     ASSERT_TRUE(second.IsActive());
     EXPECT_FALSE(first.IsActive());
@@ -379,8 +385,12 @@ TEST_F(TweenManagerTest, KillObjectStopsItsTweensWithoutCompletingThem) {
     engine::Object& other = engine.CreateObject("Other");
     auto* bar = mover_.AddComponent<engine::Image>();
     int completions = 0;
-    tweens_.LocalMoveX(mover_, 4, 1).SetEase(Ease::Linear).OnComplete([&] { ++completions; });
-    tweens_.Fill(*bar, 0, 1).SetEase(Ease::Linear).OnComplete([&] { ++completions; });
+    tweens_.LocalMoveX(mover_, 4, 1)
+        .SetEase(Ease::Linear)
+        .OnComplete(engine::AnswerTo(mover_, [&](engine::Object&) { ++completions; }));
+    tweens_.Fill(*bar, 0, 1).SetEase(Ease::Linear).OnComplete(engine::AnswerTo(mover_, [&](engine::Object&) {
+        ++completions;
+    }));
     tweens_.LocalMoveX(other, 4, 1).SetEase(Ease::Linear);
     Run(0.5);
     EXPECT_EQ(tweens_.Kill(mover_), 2);
@@ -396,8 +406,14 @@ TEST_F(TweenManagerTest, TweensOfADestroyedObjectStopSilently) {
     engine::Object& bar = engine.CreateObject("Bar");
     auto* image = bar.AddComponent<engine::Image>();
     int completions = 0;
-    engine::TweenHandle move = tweens_.LocalMoveX(mover_, 4, 0.5f).OnComplete([&] { ++completions; });
-    engine::TweenHandle fill = tweens_.Fill(*image, 0, 0.5f).OnComplete([&] { ++completions; });
+    engine::TweenHandle move =
+        tweens_.LocalMoveX(mover_, 4, 0.5f).OnComplete(engine::AnswerTo(mover_, [&](engine::Object&) {
+            ++completions;
+        }));
+    engine::TweenHandle fill =
+        tweens_.Fill(*image, 0, 0.5f).OnComplete(engine::AnswerTo(bar, [&](engine::Object&) {
+            ++completions;
+        }));
     Run(0.25);
     engine.Destroy(mover_);
     engine.Destroy(bar);

@@ -45,7 +45,8 @@ constexpr std::string_view kLevel = R"(
    "children": [
      {"name": "Hud", "children": [{"name": "Heart0"}, {"name": "Heart1"}, {"name": "Heart2"}, {"name": "Heart3"},
                                   {"name": "CoinsText", "components": [{"type": "Text"}]}]},
-     {"name": "CinematicPanel", "children": [{"name": "Skip", "components": [{"type": "Button",
+     {"name": "CinematicPanel", "children": [{"name": "Skip", "position": [-160, 90, 0],
+       "rect": {"anchor": [1, 0], "size": [220, 90]}, "components": [{"type": "Button",
        "fields": {"OnClick": [{"Target": "GameplayHandler", "Call": "DisActiveCinematic"}]}}]}]}]},
   {"name": "PlayerControls", "components": [{"type": "Canvas", "enabled": false}]},
   {"name": "GameplayHandler", "components": [{"type": "GameplayHandler", "fields": {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <vector>
+
 namespace {
 
 using host::KeyCode;
@@ -85,6 +87,27 @@ TEST(ScriptedInput, TheCountSentinelIsNoKey) {
     input.BeginFrame();
     EXPECT_FALSE(input.GetKey(KeyCode::Count));
     EXPECT_FALSE(input.GetKeyDown(KeyCode::Count));
+}
+
+TEST(ScriptedInput, PointerEventsAreTheNextFramesInTheOrderGiven) {
+    ScriptedInput input;
+    EXPECT_TRUE(input.Pointers().empty());
+    input.PointerDown(0, 10, 20);
+    input.PointerDown(3, 500, 600);
+    input.PointerMove(0, 15, 25);
+    EXPECT_TRUE(input.Pointers().empty()) << "nothing before the frame they belong to";
+    input.BeginFrame();
+    const std::vector<host::PointerEvent> want = {{0, host::PointerKind::Down, 10, 20},
+                                                  {3, host::PointerKind::Down, 500, 600},
+                                                  {0, host::PointerKind::Move, 15, 25}};
+    EXPECT_EQ(std::vector<host::PointerEvent>(input.Pointers().begin(), input.Pointers().end()), want);
+
+    input.PointerUp(3, 500, 600);
+    input.BeginFrame();
+    ASSERT_EQ(input.Pointers().size(), 1u);
+    EXPECT_EQ(input.Pointers()[0], (host::PointerEvent{3, host::PointerKind::Up, 500, 600}));
+    input.BeginFrame();
+    EXPECT_TRUE(input.Pointers().empty()) << "each event is one frame's";
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "engine/components/mesh_renderer.hpp"
 #include "engine/engine.hpp"
 #include "engine/object.hpp"
 
@@ -72,7 +73,12 @@ void Animator::Bind(const AnimatorController* keepFrom) {
     values_.clear();
     layers_.clear();
     ++bindings_;
-    if (!controller_) return;
+    clips_.clear();
+    if (!controller_) {
+        BindClips();
+        UpdatePose();  // the rest pose
+        return;
+    }
     const std::vector<AnimatorParameter>& params = controller_->Parameters;
     values_.resize(params.size());
     for (std::size_t i = 0; i < params.size(); ++i) {
@@ -90,6 +96,8 @@ void Animator::Bind(const AnimatorController* keepFrom) {
     }
     layers_.resize(controller_->Layers.size());
     for (std::size_t l = 0; l < layers_.size(); ++l) Enter(l, controller_->Layers[l].DefaultState);
+    BindClips();
+    UpdatePose();
 }
 
 void Animator::Enter(std::size_t layer, int state) {
@@ -98,6 +106,7 @@ void Animator::Enter(std::size_t layer, int state) {
     p.Time = 0;
     p.AtStart = true;
     ++p.Entries;
+    p.FromState = -1;
 }
 
 // ---- parameters ------------------------------------------------------------------------------------
@@ -225,9 +234,100 @@ bool Animator::IsInState(std::string_view stateName) const {
 void Animator::Advance(float deltaTime) {
     if (!controller_ || !(deltaTime > 0)) return;
     const std::uint32_t binding = bindings_;
+    AdvanceBlends(deltaTime);
     for (std::size_t l = 0; l < layers_.size(); ++l) {
         AdvanceLayer(l, deltaTime);
         if (bindings_ != binding || !IsActiveAndEnabled()) return;  // the rest starts next frame
+    }
+    UpdatePose();
+}
+
+// ---- skeletal pose ---------------------------------------------------------------------------------
+
+void Animator::SetModel(std::shared_ptr<Model> model) {
+    model_ = std::move(model);
+    Bind(controller_.get());
+}
+
+void Animator::BindClips() {
+    clips_.clear();
+    const std::size_t joints = model_ ? model_->Skeleton.Count() : 0;
+    local_.resize(joints);
+    from_.resize(joints);
+    models_.resize(joints);
+    skin_.resize(joints);
+    if (!controller_) return;
+    clips_.resize(controller_->Layers.size());
+    for (std::size_t l = 0; l < clips_.size(); ++l) {
+        const std::vector<AnimatorState>& states = controller_->Layers[l].States;
+        clips_[l].assign(states.size(), nullptr);
+        for (std::size_t s = 0; s < states.size(); ++s) {
+            const std::string& clip = states[s].Clip;
+            if (clip.empty() || joints == 0) continue;
+            clips_[l][s] = model_->FindClip(clip);
+            if (!clips_[l][s]) {
+                WarnOnce("clip " + clip, Who() + ": model " + Quoted(model_->Name) + " has no clip " +
+                                             Quoted(clip) + " for state " + Quoted(states[s].Name));
+            }
+        }
+    }
+}
+
+void Animator::AdvanceBlends(float deltaTime) {
+    for (std::size_t l = 0; l < layers_.size(); ++l) {
+        LayerPlayback& p = layers_[l];
+        if (p.FromState < 0) continue;
+        const AnimatorState& from = controller_->Layers[l].States[static_cast<std::size_t>(p.FromState)];
+        p.FromTime += static_cast<double>(deltaTime) * from.Speed;
+        p.BlendElapsed += deltaTime;
+        if (p.BlendElapsed >= p.BlendDuration) p.FromState = -1;
+    }
+}
+
+void Animator::SampleState(std::size_t layer, int state, double time, std::span<JointTransform> pose) const {
+    const SkeletalClip* clip = clips_[layer][static_cast<std::size_t>(state)];
+    if (!clip) return;
+    const AnimatorState& s = controller_->Layers[layer].States[static_cast<std::size_t>(state)];
+    double t = time;
+    if (s.Looping && clip->Duration > 0) t = std::fmod(time, static_cast<double>(clip->Duration));
+    clip->Sample(static_cast<float>(t), pose);
+}
+
+void Animator::UpdatePose() {
+    if (local_.empty()) return;
+    const Skeleton& skeleton = model_->Skeleton;
+    std::copy(skeleton.Rest.begin(), skeleton.Rest.end(), local_.begin());
+    if (controller_) {
+        for (std::size_t l = 0; l < layers_.size() && l < clips_.size(); ++l) {
+            const LayerPlayback& p = layers_[l];
+            if (p.FromState < 0) {
+                SampleState(l, p.State, p.Time, local_);
+                continue;
+            }
+            std::copy(local_.begin(), local_.end(), from_.begin());
+            SampleState(l, p.FromState, p.FromTime, from_);
+            SampleState(l, p.State, p.Time, local_);
+            const float weight = p.BlendDuration > 0 ? p.BlendElapsed / p.BlendDuration : 1.0f;
+            for (std::size_t j = 0; j < local_.size(); ++j) local_[j] = Blend(from_[j], local_[j], weight);
+        }
+    }
+    engine::SkinMatrices(skeleton, local_, models_, skin_);
+    SendPose(Owner());
+}
+
+void Animator::SendPose(Object& object) {
+    const std::string& file = model_->Name;
+    for (const std::unique_ptr<Behaviour>& b : object.Behaviours()) {
+        auto* renderer = dynamic_cast<MeshRenderer*>(b.get());
+        if (!renderer) continue;
+        const std::string& mesh = renderer->Mesh;
+        if (mesh.compare(0, file.size(), file) != 0 ||
+            (mesh.size() > file.size() && mesh[file.size()] != '#'))
+            continue;
+        renderer->Pose().assign(skin_.begin(), skin_.end());
+    }
+    for (Object* child : object.Children()) {
+        if (child && !child->GetComponent<Animator>()) SendPose(*child);  // a nested animator poses its own
     }
 }
 
@@ -252,7 +352,16 @@ void Animator::AdvanceLayer(std::size_t l, double seconds) {
                     values_[static_cast<std::size_t>(c.Parameter)].Bool = false;
                 }
             }
+            const int leaving = layers_[l].State;
+            const double leftAt = layers_[l].Time;
             Enter(l, t->To);
+            if (t->Duration > 0) {
+                LayerPlayback& p = layers_[l];
+                p.FromState = leaving;
+                p.FromTime = leftAt;
+                p.BlendElapsed = 0;
+                p.BlendDuration = t->Duration;
+            }
             if (!entered()) return;
             continue;
         }

@@ -2,13 +2,16 @@
 
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <unordered_set>
 #include <vector>
 
 #include "engine/animation/animator_controller.hpp"
+#include "engine/animation/skeleton.hpp"
 #include "engine/assets.hpp"
+#include "engine/assets/model_asset.hpp"
 #include "engine/behaviour.hpp"
 
 namespace engine {
@@ -25,13 +28,22 @@ namespace engine {
 // through several events, loops and states in order. An event that plays a state or swaps the controller
 // ends the old state's pass at the event's time. Transitions are instant: there is no cross-fade.
 //
+// Skeletal playback: with a Model whose file has a skin, a state that names a "clip" plays that clip of
+// the model at the state's time, layers in order each setting the joints their clips animate; a
+// transition with a "duration" blends from the old state's pose (which plays on) to the new one's over
+// that many seconds of the step's time. After every step, and when it starts over, the pose goes to each
+// MeshRenderer in the object's hierarchy that draws a mesh of that model (see MeshRenderer::Pose).
+// Building the pose allocates nothing once the animator is bound.
+//
 // Enabling the animator (or its object) starts it over: parameters at their defaults, every layer in its
 // default state from the beginning, as common engines do. A disabled animator keeps its state and does
 // nothing; parameters set meanwhile stay until it is enabled again.
 class Animator final : public Behaviour {
     ENGINE_BEHAVIOUR(Animator)
 public:
-    static void Describe(ClassBuilder<Animator>& c) { c.Field("Controller", &Animator::controller_); }
+    static void Describe(ClassBuilder<Animator>& c) {
+        c.Field("Controller", &Animator::controller_).Field("Model", &Animator::model_);
+    }
     void OnEnable() override;
     void OnDisable() override;
 
@@ -67,6 +79,14 @@ public:
     // Whether any layer is in that state.
     bool IsInState(std::string_view stateName) const;
 
+    // The model whose clips the states play; null plays no pose. Setting it starts the animator over.
+    void SetModel(std::shared_ptr<Model> model);
+    const std::shared_ptr<Model>& GetModel() const { return model_; }
+    // The joints' local transforms and the skinning matrices (joint's model matrix times its inverse bind
+    // matrix) of the last step, one per joint of the model's skeleton; empty without a skinned model.
+    std::span<const JointTransform> LocalPose() const { return local_; }
+    std::span<const host::Mat4> SkinMatrices() const { return skin_; }
+
     // The engine's animation step.
     void Advance(float deltaTime);
 
@@ -84,6 +104,11 @@ private:
         double Time = 0;            // state seconds since entering, across loops
         bool AtStart = true;        // events at time 0 are still to come
         std::uint32_t Entries = 0;  // counts entries, so an event's Play is noticed
+        // The state a blending transition left, still playing, and how far the blend is.
+        int FromState = -1;
+        double FromTime = 0;
+        float BlendElapsed = 0;
+        float BlendDuration = 0;
     };
 
     // Starts the controller over; parameters that `keepFrom` (the one before) also has keep their values.
@@ -100,8 +125,20 @@ private:
     int Index(std::string_view name, AnimatorParameterType type, bool orTrigger = false) const;
     void WarnOnce(const std::string& key, const std::string& message) const;
     std::string Who() const;
+    // Binds the states' clips to the model's and sizes the pose buffers.
+    void BindClips();
+    void AdvanceBlends(float deltaTime);
+    // Samples every layer's clips into local_, then the skinning matrices, and hands them on.
+    void UpdatePose();
+    void SampleState(std::size_t layer, int state, double time, std::span<JointTransform> pose) const;
+    void SendPose(Object& object);
 
     std::shared_ptr<AnimatorController> controller_;
+    std::shared_ptr<Model> model_;
+    std::vector<std::vector<const SkeletalClip*>> clips_;  // per layer, per state; null: no clip
+    std::vector<JointTransform> local_, from_;
+    std::vector<glm::mat4> models_;
+    std::vector<host::Mat4> skin_;
     std::vector<Value> values_;
     std::vector<LayerPlayback> layers_;
     std::uint32_t bindings_ = 0;

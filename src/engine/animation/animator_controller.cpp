@@ -228,7 +228,14 @@ private:
             AnimatorState state;
             state.Name = RequiredName(s, entry);
             entry += Named(state.Name);
-            CheckKeys(s, entry, {"name", "notes", "length", "looping", "speed", "events"});
+            CheckKeys(s, entry, {"name", "notes", "length", "looping", "speed", "events", "clip"});
+            if (s.contains("clip")) {
+                if (s["clip"].is_string() && !s["clip"].get<std::string>().empty()) {
+                    state.Clip = s["clip"].get<std::string>();
+                } else {
+                    Fail(entry, "\"clip\" must name a clip of the animator's model");
+                }
+            }
             if (state.Name == kAnyState) Fail(entry, Quoted(kAnyState) + " is reserved for transitions");
             if (!state.Name.empty() && out_.FindState(state.Name)) {
                 Fail(entry, "a second state named " + Quoted(state.Name));
@@ -336,7 +343,7 @@ private:
                 t.contains("from") && t["from"].is_string() ? t["from"].get<std::string>() : "";
             const std::string to = t.contains("to") && t["to"].is_string() ? t["to"].get<std::string>() : "";
             entry += " (" + (from.empty() ? "?" : from) + " -> " + (to.empty() ? "?" : to) + ")";
-            CheckKeys(t, entry, {"from", "to", "notes", "conditions", "exitTime"});
+            CheckKeys(t, entry, {"from", "to", "notes", "conditions", "exitTime", "duration"});
             bool ok = true;
             AnimatorTransition transition;
             if (from != kAnyState) {
@@ -370,6 +377,11 @@ private:
                 } else {
                     ok = false;
                 }
+            }
+            if (t.contains("duration") && Number(t, "duration", entry, transition.Duration) &&
+                !(transition.Duration >= 0)) {
+                Fail(entry, "\"duration\" must not be negative");
+                ok = false;
             }
             if (t.contains("conditions")) ok = ReadConditions(t["conditions"], transition, entry) && ok;
             if (ok && transition.Conditions.empty() && !transition.ExitTime) {

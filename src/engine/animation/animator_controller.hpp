@@ -36,7 +36,8 @@ struct AnimatorState {
     std::string Name;
     float Length = 1;  // seconds
     bool Looping = false;
-    float Speed = 1;                     // playback rate; 0 holds the state where it is
+    float Speed = 1;   // playback rate; 0 holds the state where it is
+    std::string Clip;  // the skeletal clip of the animator's model that this state plays; empty: none
     std::vector<AnimationEvent> Events;  // sorted by time
     std::vector<int> Transitions;  // indices into the layer's transitions that leave this state, in order
 };
@@ -55,6 +56,7 @@ struct AnimatorTransition {
     int From = -1;  // -1: from any state of the layer but the target itself
     int To = 0;
     std::optional<float> ExitTime;
+    float Duration = 0;  // seconds over which the pose blends from the old state's into the new one's
     std::vector<TransitionCondition> Conditions;
 };
 
@@ -75,11 +77,14 @@ struct AnimatorLayer {
 //                                 {"name": "Landing", "type": "bool"}, {"name": "Jump", "type": "trigger"},
 //                                 {"name": "Step", "type": "int"}],
 //  "defaultState": "Idle",
-//  "states": [{"name": "Idle", "length": 2, "looping": true, "speed": 1,
+//  "states": [{"name": "Idle", "length": 2, "looping": true, "speed": 1, "clip": "Idle",
 //              "events": [{"time": 0.5, "function": "FootStep", "int": 1}]}],
 //  "transitions": [{"from": "Idle", "to": "Run", "conditions": [{"float": "Move", "greater": 0.1}]},
 //                  {"from": "Any State", "to": "Jump", "conditions": [{"trigger": "Jump"}]},
-//                  {"from": "Land", "to": "Idle", "exitTime": 1}]}
+//                  {"from": "Land", "to": "Idle", "exitTime": 1, "duration": 0.25}]}
+// A state's "clip" names a skeletal clip of the animator's model, sampled at the state's time (wrapped
+// on a looping state); a transition's "duration" blends the pose from the old state into the new one
+// over that many seconds (events are the new state's alone from the moment it is taken).
 // Conditions: {"bool": P, "is": true|false}, {"float": P, "greater"|"less": x}, {"trigger": P},
 // {"int": P, "equals"|"notEquals"|"greater"|"less": n}. Several layers: "layers": [{"name": "Base",
 // "defaultState", "states", "transitions"}, ...] in place of the three top-level keys. State names are unique

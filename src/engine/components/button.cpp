@@ -88,8 +88,28 @@ void RunBindings(Engine& engine, const std::vector<ButtonBinding>& bindings, std
 
 bool Button::Click() {
     if (!Interactable || !IsActiveAndEnabled()) return false;
+    ++clicks_;
     RunBindings(GetEngine(), OnClick, Owner().Path());
     return true;
+}
+
+void Button::OnPointerUp(const ui::PointerData&, bool over) {
+    OnPointerCancel();
+    if (over) Click();
+}
+
+Button::State Button::CurrentState() const {
+    if (!Interactable) return State::Disabled;
+    return pressedBy_ > 0 ? State::Pressed : State::Normal;
+}
+
+engine::Color Button::StateColor() const {
+    switch (CurrentState()) {
+        case State::Pressed: return PressedColor;
+        case State::Disabled: return DisabledColor;
+        case State::Normal: break;
+    }
+    return NormalColor;
 }
 
 }  // namespace engine

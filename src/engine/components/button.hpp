@@ -7,6 +7,7 @@
 #include "engine/behaviour.hpp"
 #include "engine/field_codec.hpp"
 #include "engine/object.hpp"
+#include "engine/ui/pointer_handler.hpp"
 
 namespace engine {
 
@@ -34,18 +35,43 @@ struct FieldCodec<ButtonBinding> {
 // Runs each binding: the first behaviour of the target that has the operation. Errors are logged.
 void RunBindings(Engine& engine, const std::vector<ButtonBinding>& bindings, std::string_view control);
 
-// A UI button: a click runs its bindings, in order, when it is interactable, active and enabled.
-class Button final : public Behaviour {
+// A UI button: a click runs its bindings, in order, when it is interactable, active and enabled. A pointer
+// clicks it by pressing on it and lifting over it again (the UI event stage); sliding off before lifting
+// cancels, as players expect.
+class Button final : public Behaviour, public ui::PointerHandler {
     ENGINE_BEHAVIOUR(Button)
 public:
     static void Describe(ClassBuilder<Button>& c) {
-        c.Field("Interactable", &Button::Interactable).Field("OnClick", &Button::OnClick);
+        c.Field("Interactable", &Button::Interactable)
+            .Field("OnClick", &Button::OnClick)
+            .Field("NormalColor", &Button::NormalColor)
+            .Field("PressedColor", &Button::PressedColor)
+            .Field("DisabledColor", &Button::DisabledColor);
     }
-    // A press by the player (pointer, touch or a scripted click). False when the button ignores it.
+    // Runs the bindings. False when the button ignores it (not interactable, inactive or disabled).
     bool Click();
+
+    enum class State { Normal, Pressed, Disabled };
+    State CurrentState() const;
+    // The tint of the button's image in its current state.
+    engine::Color StateColor() const;
+    int ClickCount() const { return clicks_; }
+
+    bool AcceptsPointer() const override { return Interactable; }
+    void OnPointerDown(const ui::PointerData&) override { ++pressedBy_; }
+    void OnPointerUp(const ui::PointerData&, bool over) override;
+    void OnPointerCancel() override { pressedBy_ = pressedBy_ > 0 ? pressedBy_ - 1 : 0; }
+    void OnDisable() override { pressedBy_ = 0; }
 
     bool Interactable = true;
     std::vector<ButtonBinding> OnClick;
+    engine::Color NormalColor{1, 1, 1, 1};
+    engine::Color PressedColor{0.78f, 0.78f, 0.78f, 1};
+    engine::Color DisabledColor{0.78f, 0.78f, 0.78f, 0.5f};
+
+private:
+    int pressedBy_ = 0;  // pointers down on it now
+    int clicks_ = 0;
 };
 
 }  // namespace engine

@@ -9,19 +9,22 @@
 
 namespace engine {
 
-// A camera drawing the scene from its object; the renderer uses the active, enabled ones by Depth.
+// A camera drawing the scene from its object; the render stage draws the active, enabled ones by Depth,
+// the lowest first. The first clears the screen to its Background; the ones after it clear only depth, so
+// they draw over it.
 class Camera final : public Behaviour {
     ENGINE_BEHAVIOUR(Camera)
 public:
     static void Describe(ClassBuilder<Camera>& c) {
         c.Field("FieldOfView", &Camera::FieldOfView).Field("Near", &Camera::Near).Field("Far", &Camera::Far)
-            .Field("Depth", &Camera::Depth).Field("Aspect", &Camera::Aspect);
+            .Field("Depth", &Camera::Depth).Field("Aspect", &Camera::Aspect).Field("Background", &Camera::Background);
     }
     float FieldOfView = 60;  // vertical, degrees
     float Near = 0.3f;
     float Far = 1000;
     int Depth = 0;
-    float Aspect = 16.0f / 9;  // width over height of the view; the renderer sets the window's
+    float Aspect = 16.0f / 9;  // width over height of the view; the render stage sets the screen's
+    Color Background{0.19f, 0.30f, 0.47f, 1};
 
     // The ray from the near plane through a point of the view: (0, 0) bottom left, (1, 1) top right, looking
     // along the camera object's forward axis.

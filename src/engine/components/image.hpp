@@ -17,7 +17,8 @@ public:
         c.Field("Sprite", &Image::Sprite)
             .Field("OverrideSprite", &Image::OverrideSprite)
             .Field("Color", &Image::Color)
-            .Field("FillAmount", &Image::FillAmount);
+            .Field("FillAmount", &Image::FillAmount)
+            .Field("RaycastTarget", &Image::RaycastTarget);
     }
     // The sprite drawn: the override when there is one.
     const engine::Sprite* Shown() const { return OverrideSprite ? OverrideSprite.get() : Sprite.get(); }
@@ -28,6 +29,8 @@ public:
     std::shared_ptr<engine::Sprite> OverrideSprite;
     engine::Color Color;
     float FillAmount = 1;
+    // Whether pointers land on it: a panel blocks what is under it, a decoration lets presses through.
+    bool RaycastTarget = true;
 };
 
 }  // namespace engine

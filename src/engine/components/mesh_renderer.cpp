@@ -9,6 +9,13 @@ void Material::Describe(FieldsBuilder<Material>& f) {
         .Field("MainTextureScale", &Material::MainTextureScale);
 }
 
+void MeshRenderer::SetMeshData(std::shared_ptr<const host::MeshData> mesh) {
+    Mesh = mesh ? mesh->Name : std::string();
+    resolvedMesh_ = Mesh;
+    meshData_ = std::move(mesh);
+    resolved_ = true;
+}
+
 void MeshRenderer::Describe(ClassBuilder<MeshRenderer>& c) {
     c.Field("Mesh", &MeshRenderer::Mesh).Field("Material", &MeshRenderer::material_);
 }

@@ -17,6 +17,10 @@ void ParticleSystem::Stop() {
     startedAt_ = -1;
 }
 
+float ParticleSystem::PlayingTime() const {
+    return startedAt_ < 0 ? 0 : static_cast<float>(GetTime().Time - startedAt_);
+}
+
 bool ParticleSystem::IsPlaying() const {
     if (startedAt_ < 0) return false;
     return Looping || GetTime().Time < startedAt_ + Duration;

@@ -18,6 +18,8 @@ public:
     void Play();
     void Stop();
     bool IsPlaying() const;
+    // Scaled seconds since it started playing; 0 when stopped.
+    float PlayingTime() const;
 
     float Duration = 1;
     bool Looping = false;

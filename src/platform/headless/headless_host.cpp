@@ -22,6 +22,7 @@ host::Services HeadlessHost::Services() {
     s.Device = &Device;
     s.App = &App;
     s.Physics = physics_.get();
+    s.Renderer = &Renderer;
     return host::WithNullServices(s);
 }
 

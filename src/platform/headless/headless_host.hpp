@@ -12,6 +12,7 @@
 #include "platform/headless/headless_device.hpp"
 #include "platform/headless/recording_audio.hpp"
 #include "platform/headless/recording_log_sink.hpp"
+#include "platform/headless/recording_renderer.hpp"
 #include "platform/headless/scripted_input.hpp"
 
 namespace platform {
@@ -30,6 +31,7 @@ public:
     RecordingLogSink Log;
     ScriptedInput Input;
     RecordingAudio Audio;
+    RecordingRenderer Renderer;  // 1920 x 1080 until told otherwise
     FixedClock Clock;
     HeadlessDevice Device;
     HeadlessApp App;

@@ -23,7 +23,14 @@ void ScriptedInput::Release(host::KeyCode key) {
     if (KeyState* state = State(key)) state->Held = false;
 }
 
+void ScriptedInput::Pointer(int id, host::PointerKind kind, float x, float y) {
+    pendingPointers_.push_back({id, kind, x, y});
+}
+
 void ScriptedInput::BeginFrame() {
+    // Swapped, not copied: both vectors keep their capacity, so a warm frame allocates nothing.
+    pointers_.swap(pendingPointers_);
+    pendingPointers_.clear();
     for (KeyState& state : keys_) {
         state.Down = state.PressedSinceFrame;
         state.PressedSinceFrame = false;

@@ -7,7 +7,7 @@
 #include <system_error>
 #include <vector>
 
-namespace runner {
+namespace app {
 
 namespace {
 
@@ -54,4 +54,4 @@ std::unique_ptr<OnlineServices> LoadOnlineServices(const OnlineSettings& setting
     return std::unique_ptr<OnlineServices>(create(settings));
 }
 
-}  // namespace runner
+}  // namespace app

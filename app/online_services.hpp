@@ -7,7 +7,7 @@
 #include "host/http.hpp"
 #include "host/log_sink.hpp"
 
-namespace runner {
+namespace app {
 
 // Real HTTP (libcurl) and the backend's REST client for online runs. They live in a module of their own,
 // libgame_online.so beside the game, that only an online run loads: libcurl and the thirty-odd libraries it
@@ -35,4 +35,4 @@ using CreateOnlineServices = OnlineServices* (*)(const OnlineSettings& settings)
 inline constexpr const char* kCreateOnlineServices = "game_create_online_services";
 inline constexpr const char* kOnlineModule = "libgame_online.so";
 
-}  // namespace runner
+}  // namespace app

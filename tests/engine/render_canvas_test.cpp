@@ -1,0 +1,234 @@
+#include <gtest/gtest.h>
+
+#include "engine/components/button.hpp"
+#include "engine/components/canvas.hpp"
+#include "engine/components/image.hpp"
+#include "engine/components/slider.hpp"
+#include "engine/components/text.hpp"
+#include "engine/engine.hpp"
+#include "support/engine_fixture.hpp"
+
+namespace {
+
+// A HUD as screens lay one out: a label pinned to the top-right corner, a panel at the centre holding
+// a bar, a caption and a button, and a slider along the bottom; it keeps the reference height. Under it,
+// an overlay canvas that keeps the reference width, with a picture stretched over all of it.
+constexpr const char* kHud = R"({"objects": [
+  {"name": "Canvas", "components": [{"type": "Canvas", "fields": {"SortOrder": 1, "MatchWidthOrHeight": 1}}], "children": [
+    {"name": "CoinsText", "position": [-140, -60, 0], "rect": {"anchor": [1, 1], "size": [200, 64]},
+     "components": [{"type": "Text", "fields": {"Value": "120", "FontSize": 48, "Color": [1, 1, 0, 1]}}]},
+    {"name": "Panel", "rect": {"size": [600, 400]},
+     "components": [{"type": "Image", "fields": {"Color": [0, 0, 0, 0.5]}}], "children": [
+      {"name": "Bar", "position": [0, 100, 0], "rect": {"size": [500, 40]},
+       "components": [{"type": "Image", "fields": {"Color": [0, 1, 0, 1], "FillAmount": 0.25}}]},
+      {"name": "Caption", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 0], "pivot": [0.5, 0], "size": [0, 80]},
+       "components": [{"type": "Text", "fields": {"Value": "Paused"}}]},
+      {"name": "Resume", "position": [0, -100, 0], "rect": {"size": [300, 100]},
+       "components": [{"type": "Image"}, {"type": "Button"}]}]},
+    {"name": "Volume", "position": [0, 60, 0], "rect": {"anchor": [0.5, 0], "size": [800, 40]},
+     "components": [{"type": "Image", "fields": {"Color": [0.2, 0.2, 0.2, 1]}},
+                    {"type": "Slider", "fields": {"MinValue": 0, "MaxValue": 2, "Value": 0.5}}]}]},
+  {"name": "Overlay", "components": [{"type": "Canvas", "fields": {"SortOrder": -5, "MatchWidthOrHeight": 0}}], "children": [
+    {"name": "Fade", "rect": {"anchorMin": [0, 0], "anchorMax": [1, 1]}, "components": [{"type": "Image"}]}]}
+]})";
+
+class RenderCanvasTest : public testing_support::ContentFixture {
+public:
+    // Steps of the table below.
+    void DisableBarImage() { Get<engine::Image>("Canvas/Panel/Bar").SetEnabled(false); }
+    void DeactivatePanel() { engine.Find("Canvas/Panel", true)->SetActive(false); }
+    void ActivatePanel() { engine.Find("Canvas/Panel", true)->SetActive(true); }
+    void DisableCanvas() { Get<engine::Canvas>("Canvas").SetEnabled(false); }
+
+protected:
+    RenderCanvasTest() { content.Scene("Hud", kHud); }
+    void SetUp() override { ASSERT_TRUE(engine.LoadSceneNow("Hud")); }
+
+    template <class T>
+    T& Get(const char* path) {
+        engine::Object* o = engine.Find(path, true);
+        EXPECT_NE(o, nullptr) << path;
+        return *o->GetComponent<T>();
+    }
+    const host::DrawList& Drawn() const { return host.Renderer.Last(); }
+    const host::UiQuad* QuadOf(const char* path) { return host.Renderer.QuadOf(&Get<engine::Image>(path)); }
+    const host::TextRun* TextOf(const char* path) {
+        return host.Renderer.TextRunOf(&Get<engine::Text>(path));
+    }
+};
+
+TEST_F(RenderCanvasTest, AHudLabelIsDrawnWithItsTextAtItsCanvasRectangleOnEveryScreen) {
+    struct Case {
+        host::ScreenSize Screen;
+        host::ScreenRect Label;  // pinned to the top-right corner
+        host::ScreenRect Panel;  // at the centre
+        host::ScreenRect Fade;   // stretched over the whole canvas
+        float Scale;
+        float OverlayScale;
+    };
+    const Case cases[] = {
+        {{1920, 1080}, {1680, 28, 200, 64}, {660, 340, 600, 400}, {0, 0, 1920, 1080}, 1, 1},
+        // A 20:9 phone: the HUD keeps the reference height, so it grows wider and the corner label follows
+        // the corner; the overlay keeps the reference width and scales up, and still covers the screen.
+        {{2400, 1080}, {2160, 28, 200, 64}, {900, 340, 600, 400}, {0, 0, 2400, 1080}, 1, 1.25f},
+        // A small 16:9 window: everything scales down together.
+        {{960, 540}, {840, 14, 100, 32}, {330, 170, 300, 200}, {0, 0, 960, 540}, 0.5f, 0.5f},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Screen.Width);
+        host.Renderer.SetSize(c.Screen);
+        Frame();
+        const host::TextRun* label = host.Renderer.FindText("120");
+        ASSERT_NE(label, nullptr);
+        EXPECT_EQ(label, TextOf("Canvas/CoinsText"));
+        EXPECT_EQ(label->Rect, c.Label);
+        EXPECT_EQ(label->PixelSize, 48 * c.Scale);
+        EXPECT_EQ(label->Color, (host::Rgba{1, 1, 0, 1}));
+        ASSERT_NE(QuadOf("Canvas/Panel"), nullptr);
+        EXPECT_EQ(QuadOf("Canvas/Panel")->Rect, c.Panel);
+        ASSERT_NE(QuadOf("Overlay/Fade"), nullptr);
+        EXPECT_EQ(QuadOf("Overlay/Fade")->Rect, c.Fade);
+        ASSERT_EQ(Drawn().Canvases.size(), 2u);
+        EXPECT_EQ(Drawn().Canvases[0].Scale, c.OverlayScale);
+        EXPECT_EQ(Drawn().Canvases[1].Scale, c.Scale);
+    }
+}
+
+TEST_F(RenderCanvasTest, CanvasesDrawBySortOrderEachInHierarchyOrder) {
+    Frame();
+    ASSERT_EQ(Drawn().Canvases.size(), 2u);
+    const host::CanvasPass& overlay = Drawn().Canvases[0];  // sort order -5 comes first, drawn below
+    const host::CanvasPass& hud = Drawn().Canvases[1];
+    EXPECT_EQ(overlay.Source, &Get<engine::Canvas>("Overlay"));
+    EXPECT_EQ(hud.Source, &Get<engine::Canvas>("Canvas"));
+    ASSERT_EQ(Drawn().QuadsOf(overlay).size(), 1u);
+    EXPECT_EQ(Drawn().TextsOf(overlay).size(), 0u);
+
+    // Parents before children, children in order, quads and texts sharing one order.
+    struct Expected {
+        const void* Source;
+        bool IsText;
+    };
+    const Expected order[] = {
+        {&Get<engine::Text>("Canvas/CoinsText"), true},
+        {&Get<engine::Image>("Canvas/Panel"), false},
+        {&Get<engine::Image>("Canvas/Panel/Bar"), false},
+        {&Get<engine::Text>("Canvas/Panel/Caption"), true},
+        {&Get<engine::Image>("Canvas/Panel/Resume"), false},
+        {&Get<engine::Image>("Canvas/Volume"), false},
+        {&Get<engine::Slider>("Canvas/Volume"), false},
+    };
+    const auto quads = Drawn().QuadsOf(hud);
+    const auto texts = Drawn().TextsOf(hud);
+    ASSERT_EQ(quads.size() + texts.size(), std::size(order));
+    std::size_t q = 0, t = 0;
+    for (std::uint32_t i = 0; i < std::size(order); ++i) {
+        SCOPED_TRACE(i);
+        if (order[i].IsText) {
+            ASSERT_LT(t, texts.size());
+            EXPECT_EQ(texts[t].Source, order[i].Source);
+            EXPECT_EQ(texts[t++].Order, i);
+        } else {
+            ASSERT_LT(q, quads.size());
+            EXPECT_EQ(quads[q].Source, order[i].Source);
+            EXPECT_EQ(quads[q++].Order, i);
+        }
+    }
+}
+
+TEST_F(RenderCanvasTest, ImagesCarryTheirTintFillAndSpriteAndSlidersTheirValue) {
+    Frame();
+    const host::UiQuad* bar = QuadOf("Canvas/Panel/Bar");
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->Color, (host::Rgba{0, 1, 0, 1}));
+    EXPECT_EQ(bar->Fill, 0.25f);
+    EXPECT_EQ(bar->Texture, nullptr);  // no sprite: a plain coloured rectangle
+    EXPECT_EQ(bar->Rect, (host::ScreenRect{710, 420, 500, 40}));
+
+    Get<engine::Image>("Canvas/Panel/Bar").SetFill(0.75f);
+    Frame();
+    EXPECT_EQ(QuadOf("Canvas/Panel/Bar")->Fill, 0.75f);
+
+    // Half way from 0 to 2 is a quarter... of the way, at 0.5: the bar over the track is filled to 0.25.
+    const host::UiQuad* slider = host.Renderer.QuadOf(&Get<engine::Slider>("Canvas/Volume"));
+    ASSERT_NE(slider, nullptr);
+    EXPECT_EQ(slider->Fill, 0.25f);
+    EXPECT_EQ(slider->Rect, QuadOf("Canvas/Volume")->Rect);
+    Get<engine::Slider>("Canvas/Volume").SetValue(2);
+    Frame();
+    EXPECT_EQ(host.Renderer.QuadOf(&Get<engine::Slider>("Canvas/Volume"))->Fill, 1);
+}
+
+TEST_F(RenderCanvasTest, AButtonTintsItsImageByItsState) {
+    engine::Button& resume = Get<engine::Button>("Canvas/Panel/Resume");
+    Frame();
+    EXPECT_EQ(QuadOf("Canvas/Panel/Resume")->Color, (host::Rgba{1, 1, 1, 1}));
+    resume.Interactable = false;
+    Frame();
+    const engine::Color disabled = resume.DisabledColor;
+    EXPECT_EQ(QuadOf("Canvas/Panel/Resume")->Color,
+              (host::Rgba{disabled.R, disabled.G, disabled.B, disabled.A}));
+    resume.Interactable = true;
+    Get<engine::Image>("Canvas/Panel/Resume").Color = {1, 0, 0, 1};  // the image's own tint times the state's
+    Frame();
+    EXPECT_EQ(QuadOf("Canvas/Panel/Resume")->Color, (host::Rgba{1, 0, 0, 1}));
+}
+
+TEST_F(RenderCanvasTest, WhatIsDisabledOrInactiveIsNotDrawn) {
+    struct Step {
+        const char* What;
+        void (RenderCanvasTest::*Do)();
+        std::size_t Canvases;
+        bool PanelDrawn, BarDrawn, CaptionDrawn;
+    };
+    const Step steps[] = {
+        {"everything on", nullptr, 2, true, true, true},
+        {"bar image disabled", &RenderCanvasTest::DisableBarImage, 2, true, false, true},
+        {"panel deactivated: its children go too", &RenderCanvasTest::DeactivatePanel, 2, false, false,
+         false},
+        {"panel active again", &RenderCanvasTest::ActivatePanel, 2, true, false, true},
+        {"canvas disabled", &RenderCanvasTest::DisableCanvas, 1, false, false, false},
+    };
+    for (const Step& s : steps) {
+        SCOPED_TRACE(s.What);
+        if (s.Do) (this->*s.Do)();
+        Frame();
+        EXPECT_EQ(Drawn().Canvases.size(), s.Canvases);
+        EXPECT_EQ(QuadOf("Canvas/Panel") != nullptr, s.PanelDrawn);
+        EXPECT_EQ(QuadOf("Canvas/Panel/Bar") != nullptr, s.BarDrawn);
+        EXPECT_EQ(TextOf("Canvas/Panel/Caption") != nullptr, s.CaptionDrawn);
+    }
+    EXPECT_EQ(Drawn().Canvases.at(0).Source, &Get<engine::Canvas>("Overlay"));
+}
+
+TEST_F(RenderCanvasTest, ACanvasInsideAnotherIsPartOfItAndHidesItsPartWhenDisabled) {
+    engine::Object& panel = *engine.Find("Canvas/Panel");
+    auto* inner = panel.AddComponent<engine::Canvas>();
+    inner->SortOrder = 100;  // ignored: a nested canvas draws in its outer one's pass, in place
+    Frame();
+    ASSERT_EQ(Drawn().Canvases.size(), 2u);
+    EXPECT_NE(QuadOf("Canvas/Panel/Bar"), nullptr);
+    EXPECT_EQ(Drawn().QuadsOf(Drawn().Canvases[1]).size(), 5u);
+
+    inner->SetEnabled(false);
+    Frame();
+    EXPECT_EQ(QuadOf("Canvas/Panel"), nullptr);
+    EXPECT_EQ(QuadOf("Canvas/Panel/Bar"), nullptr);
+    EXPECT_NE(TextOf("Canvas/CoinsText"), nullptr);
+    EXPECT_NE(QuadOf("Canvas/Volume"), nullptr);
+}
+
+TEST_F(RenderCanvasTest, TheRecordedTextIsTheLabelsTextAtTheFrame) {
+    engine::Text& coins = Get<engine::Text>("Canvas/CoinsText");
+    Frame();
+    coins.Value = "a longer text than before, so the label's own storage moves";
+    // The recorded list holds its own copy: what was drawn, not what the label says now.
+    ASSERT_NE(host.Renderer.FindText("120"), nullptr);
+    EXPECT_EQ(host.Renderer.FindText(coins.Value), nullptr);
+    Frame();
+    EXPECT_EQ(host.Renderer.FindText("120"), nullptr);
+    ASSERT_NE(host.Renderer.FindText(coins.Value), nullptr);
+    EXPECT_EQ(Drawn().TextOf(*TextOf("Canvas/CoinsText")), coins.Value);
+}
+
+}  // namespace
