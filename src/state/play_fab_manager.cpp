@@ -273,12 +273,12 @@ void PlayFabManager::GetUserCustomData(const std::string& key) {
                 if (holdsUploads) --m.cloudReadsPending_;
                 m.OnUserData(key, request, result);
             }),
-        engine::AnswerTo(*this, [key, holdsUploads](PlayFabManager& m, const host::BackendError&) {
+        engine::AnswerTo(*this, [key, holdsUploads](PlayFabManager& m, const host::BackendError& error) {
             if (holdsUploads) {
                 --m.cloudReadsPending_;
                 m.cloudReadFailed_ = true;
             }
-            m.OnUserDataError(key);
+            m.OnUserDataError(key, error);
         }));
 }
 
@@ -296,13 +296,13 @@ void PlayFabManager::OnUserData(const std::string& key, const host::GetUserDataR
     UploadIfHeld();
 }
 
-void PlayFabManager::OnUserDataError(const std::string& key) {
+void PlayFabManager::OnUserDataError(const std::string& key, const host::BackendError& error) {
     Log().Info("Failed to Fetch Data From Server");
-    if (key == kGameData && cloudReadFailed_) {
-        Log().Warning(
-            "The backend's copy of GameData could not be read, so saves stay on this device until "
-            "the next run merges it");
-    }
+    // The error report names the call and the backend's reason; it never holds the session ticket.
+    std::string why = "The backend's copy of " + key + " could not be read (" + error.Report() + ")";
+    if (key == kGameData && cloudReadFailed_)
+        why += ", so saves stay on this device until the next run merges it";
+    Log().Warning(why);
 }
 
 void PlayFabManager::UpdateDataLocally(const std::string& json, const std::string& key) {

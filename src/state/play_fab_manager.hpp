@@ -84,7 +84,7 @@ private:
     void OnGameServicesAuthenticated(bool succeeded);
     void OnUserData(const std::string& key, const host::GetUserDataRequest& request,
                     const host::GetUserDataResult& result);
-    void OnUserDataError(const std::string& key);
+    void OnUserDataError(const std::string& key, const host::BackendError& error);
     void Merge(const std::string& json, const std::string& key, const char* asideKey);
     void KeepAside(const char* asideKey, const std::string& document, const std::string& why);
     bool CloudCopyKnown() const { return loggedIn_ && cloudReadsPending_ == 0 && !cloudReadFailed_; }

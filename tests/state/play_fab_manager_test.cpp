@@ -863,6 +863,13 @@ TEST_F(PlayFabManagerTest, AFailedDataReadKeepsEverySaveOfTheRunOnTheDevice) {
     EXPECT_EQ(backend.CountOf("UpdateUserData"), 0u);
     EXPECT_EQ(SavedRemotely(player).value("TotalCoins", 0), 1234);
     EXPECT_EQ(run->host.Log.Count(host::LogLevel::Warning, "saves stay on this device"), 1u);
+    // Each failed read says which copy and why.
+    EXPECT_EQ(run->host.Log.Count(host::LogLevel::Warning,
+                                  "The backend's copy of GameData could not be read (/Client/GetUserData: "),
+              1u);
+    EXPECT_EQ(run->host.Log.Count(host::LogLevel::Warning,
+                                  "The backend's copy of InAppPurchasesData could not be read (/Client/GetUserData: "),
+              1u);
 
     // The next run reads the backend's copy and merges both.
     backend.ClearFailures();
