@@ -68,7 +68,7 @@ Engine::~Engine() {
     DestroyScene(std::move(active_));
     DestroyScene(std::move(persistent_));
     tweens_.KillAll();
-    templates_.reset();  // templates never woke: no callbacks
+    templates_.reset();        // templates never woke: no callbacks
     services_.Prefs->Flush();  // what OnDestroy wrote is kept too
 }
 
@@ -76,9 +76,13 @@ void Engine::OnApplicationPause(bool paused) {
     if (paused) services_.Prefs->Flush();
 }
 
-void Engine::OnApplicationQuit() { services_.Prefs->Flush(); }
+void Engine::OnApplicationQuit() {
+    services_.Prefs->Flush();
+}
 
-void Engine::SetTimeScale(float scale) { time_.TimeScale = std::max(0.0f, scale); }
+void Engine::SetTimeScale(float scale) {
+    time_.TimeScale = std::max(0.0f, scale);
+}
 
 void Engine::SetQualityLevel(int level) {
     const int last = static_cast<int>(config_.QualityLevels.size()) - 1;
@@ -262,8 +266,10 @@ Object& Engine::CreateObject(std::string name, Object* parent) {
     auto made = std::make_unique<Object>(*this, std::move(name));
     Object& o = *made;
     scene->Adopt(std::move(made));
-    if (parent) o.SetParent(parent, false);
-    else o.RefreshActive(true);
+    if (parent)
+        o.SetParent(parent, false);
+    else
+        o.RefreshActive(true);
     return o;
 }
 
@@ -275,7 +281,8 @@ Object* Engine::Instantiate(const Object& source, Vec3 position, Quat rotation, 
     return Instantiate(source, &position, &rotation, parent);
 }
 
-Object* Engine::Instantiate(const Object& source, const Vec3* position, const Quat* rotation, Object* parent) {
+Object* Engine::Instantiate(const Object& source, const Vec3* position, const Quat* rotation,
+                            Object* parent) {
     Scene* scene = parent ? parent->scene_ : active_.get();
     // The copy is built asleep, placed, then woken as a whole.
     Scene staging("staging");
@@ -425,7 +432,9 @@ bool Engine::ClickButton(std::string_view path) {
 
 // ---- scenes ----------------------------------------------------------------------------------------
 
-std::string Engine::ActiveSceneName() const { return active_ ? active_->Name : std::string(); }
+std::string Engine::ActiveSceneName() const {
+    return active_ ? active_->Name : std::string();
+}
 
 void Engine::LoadScene(std::string_view name) {
     pendingLoad_ = PendingLoad{std::string(name), nullptr, 0, nullptr};

@@ -7,15 +7,23 @@ namespace detail {
 
 std::string TypeNameOf(const Json& value) {
     switch (value.type()) {
-        case Json::value_t::null: return "null";
-        case Json::value_t::boolean: return "a boolean";
+        case Json::value_t::null:
+            return "null";
+        case Json::value_t::boolean:
+            return "a boolean";
         case Json::value_t::number_integer:
-        case Json::value_t::number_unsigned: return "an integer";
-        case Json::value_t::number_float: return "a number";
-        case Json::value_t::string: return "a string";
-        case Json::value_t::array: return "an array";
-        case Json::value_t::object: return "an object";
-        default: return "something else";
+        case Json::value_t::number_unsigned:
+            return "an integer";
+        case Json::value_t::number_float:
+            return "a number";
+        case Json::value_t::string:
+            return "a string";
+        case Json::value_t::array:
+            return "an array";
+        case Json::value_t::object:
+            return "an object";
+        default:
+            return "something else";
     }
 }
 
@@ -108,8 +116,10 @@ void FieldCodec<Ref<Object>>::Load(Ref<Object>& out, const Json& v, LoadContext&
 }
 
 void FieldCodec<Ref<Object>>::Save(const Ref<Object>& ref, Json& out) {
-    if (const Object* o = ref.Get()) out = o->Path();
-    else out = nullptr;
+    if (const Object* o = ref.Get())
+        out = o->Path();
+    else
+        out = nullptr;
 }
 
 Json SaveRecord(const RecordInfo& info, const void* record) {

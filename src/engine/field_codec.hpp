@@ -75,8 +75,10 @@ struct PlainCodec {
 template <>
 struct FieldCodec<bool> : PlainCodec<bool> {
     static void Load(bool& out, const Json& v, LoadContext& c) {
-        if (v.is_boolean()) out = v.get<bool>();
-        else detail::ExpectError(c, "a boolean", v);
+        if (v.is_boolean())
+            out = v.get<bool>();
+        else
+            detail::ExpectError(c, "a boolean", v);
     }
 };
 
@@ -130,8 +132,10 @@ struct FieldCodec<M, std::enable_if_t<std::is_arithmetic_v<M> && !std::is_same_v
 template <>
 struct FieldCodec<std::string> : PlainCodec<std::string> {
     static void Load(std::string& out, const Json& v, LoadContext& c) {
-        if (v.is_string()) out = v.get<std::string>();
-        else detail::ExpectError(c, "a string", v);
+        if (v.is_string())
+            out = v.get<std::string>();
+        else
+            detail::ExpectError(c, "a string", v);
     }
 };
 
@@ -141,7 +145,9 @@ bool LoadFloats(float* out, int count, const Json& v, LoadContext& c, std::strin
 
 template <>
 struct FieldCodec<Vec2> : PlainCodec<Vec2> {
-    static void Load(Vec2& out, const Json& v, LoadContext& c) { detail::LoadFloats(&out.x, 2, v, c, "[x, y]"); }
+    static void Load(Vec2& out, const Json& v, LoadContext& c) {
+        detail::LoadFloats(&out.x, 2, v, c, "[x, y]");
+    }
     static void Save(const Vec2& v, Json& out) { out = Json::array({v.x, v.y}); }
 };
 template <>
@@ -228,8 +234,10 @@ struct FieldCodec<Ref<T>, std::enable_if_t<std::is_base_of_v<Behaviour, T>>> {
         }
     }
     static void Save(const Ref<T>& ref, Json& out) {
-        if (T* t = ref.Get()) FieldCodec<Ref<Object>>::Save(Ref<Object>(&t->Owner()), out);
-        else out = nullptr;
+        if (T* t = ref.Get())
+            FieldCodec<Ref<Object>>::Save(Ref<Object>(&t->Owner()), out);
+        else
+            out = nullptr;
     }
 };
 
@@ -242,7 +250,8 @@ struct FieldCodec<std::vector<M>> {
         }
         out.assign(v.size(), M{});
         for (std::size_t i = 0; i < v.size(); ++i) {
-            std::string index = std::to_string(i);  // built in place: GCC 12 -O3 misreads "[" + ... as overlap
+            std::string index =
+                std::to_string(i);  // built in place: GCC 12 -O3 misreads "[" + ... as overlap
             index.insert(index.begin(), '[');
             index.push_back(']');
             c.PushField(index);
@@ -279,8 +288,10 @@ struct FieldCodec<std::optional<M>> {
         if (value) FieldCodec<M>::Remap(*value, map);
     }
     static void Save(const std::optional<M>& value, Json& out) {
-        if (value) FieldCodec<M>::Save(*value, out);
-        else out = nullptr;
+        if (value)
+            FieldCodec<M>::Save(*value, out);
+        else
+            out = nullptr;
     }
 };
 
@@ -306,8 +317,10 @@ struct FieldCodec<std::shared_ptr<A>> {
     static void Load(std::shared_ptr<A>& out, const Json& v, LoadContext& c);
     static void Remap(std::shared_ptr<A>&, const CloneMap&) {}
     static void Save(const std::shared_ptr<A>& asset, Json& out) {
-        if (asset) out = asset->Name;
-        else out = nullptr;
+        if (asset)
+            out = asset->Name;
+        else
+            out = nullptr;
     }
 };
 

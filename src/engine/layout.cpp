@@ -227,8 +227,10 @@ Object* LayoutBuilder::BuildObject(const Json& entry, Object* parent, int depth,
     }
 
     if (entry.contains("name")) {
-        if (entry["name"].is_string()) o->Name = entry["name"].get<std::string>();
-        else Error(o->Path(), "\"name\" must be a string");
+        if (entry["name"].is_string())
+            o->Name = entry["name"].get<std::string>();
+        else
+            Error(o->Path(), "\"name\" must be a string");
     }
     const std::string path = o->Path();
     static const std::set<std::string> known = {
@@ -248,8 +250,10 @@ Object* LayoutBuilder::BuildObject(const Json& entry, Object* parent, int depth,
         }
     }
     if (entry.contains("tag")) {
-        if (entry["tag"].is_string()) o->Tag = entry["tag"].get<std::string>();
-        else Error(path, "\"tag\" must be a string");
+        if (entry["tag"].is_string())
+            o->Tag = entry["tag"].get<std::string>();
+        else
+            Error(path, "\"tag\" must be a string");
     }
     if (entry.contains("layer")) {
         // Layers are bits of a 32-bit mask.
@@ -262,17 +266,23 @@ Object* LayoutBuilder::BuildObject(const Json& entry, Object* parent, int depth,
         }
     }
     if (entry.contains("active")) {
-        if (entry["active"].is_boolean()) o->SetActive(entry["active"].get<bool>());
-        else Error(path, "\"active\" must be a boolean");
+        if (entry["active"].is_boolean())
+            o->SetActive(entry["active"].get<bool>());
+        else
+            Error(path, "\"active\" must be a boolean");
     }
     float v[3];
     if (entry.contains("position")) {
-        if (ReadVec(entry["position"], v, 3)) o->SetLocalPosition({v[0], v[1], v[2]});
-        else Error(path, "\"position\" must be [x, y, z]");
+        if (ReadVec(entry["position"], v, 3))
+            o->SetLocalPosition({v[0], v[1], v[2]});
+        else
+            Error(path, "\"position\" must be [x, y, z]");
     }
     if (entry.contains("rotation")) {
-        if (ReadVec(entry["rotation"], v, 3)) o->SetLocalEulerAngles({v[0], v[1], v[2]});
-        else Error(path, "\"rotation\" must be Euler angles [x, y, z]");
+        if (ReadVec(entry["rotation"], v, 3))
+            o->SetLocalEulerAngles({v[0], v[1], v[2]});
+        else
+            Error(path, "\"rotation\" must be Euler angles [x, y, z]");
     }
     if (entry.contains("scale")) {
         float scale = 1;
@@ -288,8 +298,8 @@ Object* LayoutBuilder::BuildObject(const Json& entry, Object* parent, int depth,
             Error(path, "\"rect\" must be an object");
         } else {
             // Each key given overrides one value (a template copy keeps the rest of the template's rect).
-            static const std::set<std::string> rectKeys = {"anchor", "anchorMin", "anchorMax",
-                                                           "anchoredPosition", "size", "pivot"};
+            static const std::set<std::string> rectKeys = {"anchor",           "anchorMin", "anchorMax",
+                                                           "anchoredPosition", "size",      "pivot"};
             for (const auto& [key, value] : r.items()) {
                 if (!rectKeys.count(key)) Error(path, "unknown key \"rect\".\"" + key + "\"");
             }
@@ -302,8 +312,10 @@ Object* LayoutBuilder::BuildObject(const Json& entry, Object* parent, int depth,
             const auto vec2 = [&](const char* key, auto&& apply) {
                 if (!r.contains(key)) return;
                 float xy[2];
-                if (ReadVec(r[key], xy, 2)) apply(Vec2(xy[0], xy[1]));
-                else Error(path, std::string("\"rect\".\"") + key + "\" must be [x, y]");
+                if (ReadVec(r[key], xy, 2))
+                    apply(Vec2(xy[0], xy[1]));
+                else
+                    Error(path, std::string("\"rect\".\"") + key + "\" must be [x, y]");
             };
             const auto fraction = [&](const char* key, Vec2 a) {
                 if (a.x >= 0 && a.x <= 1 && a.y >= 0 && a.y <= 1) return true;
@@ -334,7 +346,8 @@ Object* LayoutBuilder::BuildObject(const Json& entry, Object* parent, int depth,
         const Json& list = entry["components"];
         if (!list.is_array()) Error(path, "\"components\" must be an array");
         static const Json kNone = Json::array();
-        for (const Json& c : list.is_array() ? list : kNone) {  // both lvalues: no copy, pending keeps pointers
+        for (const Json& c :
+             list.is_array() ? list : kNone) {  // both lvalues: no copy, pending keeps pointers
             if (!c.is_object() || !c.contains("type") || !c["type"].is_string()) {
                 Error(path, "a component needs a \"type\"");
                 continue;
@@ -365,12 +378,16 @@ Object* LayoutBuilder::BuildObject(const Json& entry, Object* parent, int depth,
                 continue;
             }
             if (c.contains("enabled")) {
-                if (c["enabled"].is_boolean()) b->SetEnabled(c["enabled"].get<bool>());
-                else Error(path, type + ": \"enabled\" must be a boolean");
+                if (c["enabled"].is_boolean())
+                    b->SetEnabled(c["enabled"].get<bool>());
+                else
+                    Error(path, type + ": \"enabled\" must be a boolean");
             }
             if (c.contains("fields")) {
-                if (c["fields"].is_object()) pending.push_back({b, &c["fields"], path});
-                else Error(path, type + ": \"fields\" must be an object");
+                if (c["fields"].is_object())
+                    pending.push_back({b, &c["fields"], path});
+                else
+                    Error(path, type + ": \"fields\" must be an object");
             }
         }
     }
@@ -424,7 +441,8 @@ Object* CloneTree(Engine& engine, const Object& source, Scene& into, Object* par
     std::vector<std::pair<const Behaviour*, Behaviour*>> behaviours;
     Object* root = CloneObjects(engine, source, into, parent, map, behaviours);
     for (const auto& [from, to] : behaviours) {
-        for (const FieldInfo& f : from->Class().Fields) f.Copy(static_cast<const void*>(from), static_cast<void*>(to), map);
+        for (const FieldInfo& f : from->Class().Fields)
+            f.Copy(static_cast<const void*>(from), static_cast<void*>(to), map);
     }
     return root;
 }

@@ -26,8 +26,10 @@ std::string FormatList(std::string_view pattern, const std::string* args, std::s
                 std::size_t n = 0;
                 bool digits = true;
                 for (std::size_t k = i + 1; k < close; ++k) {
-                    if (pattern[k] < '0' || pattern[k] > '9') digits = false;
-                    else n = n * 10 + static_cast<std::size_t>(pattern[k] - '0');
+                    if (pattern[k] < '0' || pattern[k] > '9')
+                        digits = false;
+                    else
+                        n = n * 10 + static_cast<std::size_t>(pattern[k] - '0');
                 }
                 if (digits && n < count) {
                     out += args[n];

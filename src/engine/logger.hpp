@@ -37,10 +37,18 @@ std::string Format(std::string_view pattern, const Args&... args);
 
 namespace detail {
 std::string FormatList(std::string_view pattern, const std::string* args, std::size_t count);
-inline std::string ToText(const std::string& s) { return s; }
-inline std::string ToText(std::string_view s) { return std::string(s); }
-inline std::string ToText(const char* s) { return s; }
-inline std::string ToText(bool b) { return b ? "True" : "False"; }
+inline std::string ToText(const std::string& s) {
+    return s;
+}
+inline std::string ToText(std::string_view s) {
+    return std::string(s);
+}
+inline std::string ToText(const char* s) {
+    return s;
+}
+inline std::string ToText(bool b) {
+    return b ? "True" : "False";
+}
 template <class N>
 std::string ToText(N n) requires std::is_arithmetic_v<N> {
     return std::to_string(n);

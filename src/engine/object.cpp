@@ -54,7 +54,9 @@ void Object::SetPosition(Vec3 p) {
     Moved();
 }
 
-Quat Object::Rotation() const { return parent_ ? parent_->Rotation() * localRotation_ : localRotation_; }
+Quat Object::Rotation() const {
+    return parent_ ? parent_->Rotation() * localRotation_ : localRotation_;
+}
 
 void Object::SetRotation(Quat q) {
     q = glm::normalize(q);
@@ -62,7 +64,9 @@ void Object::SetRotation(Quat q) {
     Moved();
 }
 
-float Object::WorldScale() const { return parent_ ? parent_->WorldScale() * localScale_ : localScale_; }
+float Object::WorldScale() const {
+    return parent_ ? parent_->WorldScale() * localScale_ : localScale_;
+}
 
 void Object::SetPositionAndRotation(Vec3 p, Quat q) {
     SetPosition(p);

@@ -48,7 +48,7 @@ Services WithNullServices(Services services);
 // Calls `visit` with every slot of `services`, in declaration order. A slot added to Services is added here
 // too (the size check refuses to compile until it is), so every walk over the services sees it.
 template <class S, class F>
-    requires std::is_same_v<std::remove_const_t<S>, Services>
+requires std::is_same_v<std::remove_const_t<S>, Services>
 void ForEachService(S& services, F&& visit) {
     static_assert(sizeof(Services) == 13 * sizeof(void*), "list the new service slot here");
     visit(services.Log);

@@ -20,8 +20,9 @@ public:
         Note("Start");
         StartRoutine(Steps());
         engine::Object& o = Owner();
-        GetEngine().Tweens().LocalMoveX(o, 1, 0.125f).OnComplete(
-            engine::AnswerTo(*this, [](Recorder& r) { r.Note("tween done"); }));
+        GetEngine().Tweens().LocalMoveX(o, 1, 0.125f).OnComplete(engine::AnswerTo(*this, [](Recorder& r) {
+            r.Note("tween done");
+        }));
         Invoke("Delayed", 0);
     }
     void Update() override { Note("Update"); }
@@ -56,18 +57,20 @@ TEST_F(FrameOrder, StepsRunInTheDocumentedOrder) {
     lines.clear();
 
     Frame();  // Start, then the routine's first leg, Update...; the tween and the call wait a frame
-    EXPECT_EQ(lines, (std::vector<std::string>{"A: Start", "A: routine begins", "A: Update", "A: LateUpdate"}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"A: Start", "A: routine begins", "A: Update", "A: LateUpdate"}));
     lines.clear();
 
     Frame();
-    EXPECT_EQ(lines, (std::vector<std::string>{"A: Update", "A: routine resumed", "A: delayed call", "A: tween done",
-                                               "A: LateUpdate"}));
+    EXPECT_EQ(lines, (std::vector<std::string>{"A: Update", "A: routine resumed", "A: delayed call",
+                                               "A: tween done", "A: LateUpdate"}));
     lines.clear();
 
     engine.Destroy(a);
     EXPECT_TRUE(lines.empty()) << "destruction waits for the end of the frame";
     Frame();
-    EXPECT_EQ(lines, (std::vector<std::string>{"A: Update", "A: LateUpdate", "A: OnDisable", "A: OnDestroy"}));
+    EXPECT_EQ(lines,
+              (std::vector<std::string>{"A: Update", "A: LateUpdate", "A: OnDisable", "A: OnDestroy"}));
 }
 
 // Turns another object on or off from its Update.

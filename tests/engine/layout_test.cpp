@@ -15,7 +15,9 @@ enum class Mood { Calm, Angry };
 struct Stop {
     engine::Ref<engine::Object> Where;
     float Seconds = 0;
-    static void Describe(engine::FieldsBuilder<Stop>& f) { f.Field("Where", &Stop::Where).Field("Seconds", &Stop::Seconds); }
+    static void Describe(engine::FieldsBuilder<Stop>& f) {
+        f.Field("Where", &Stop::Where).Field("Seconds", &Stop::Seconds);
+    }
 };
 
 class Patrol final : public engine::Behaviour {
@@ -58,7 +60,8 @@ protected:
 };
 
 TEST_F(Layouts, FieldsReferencesRecordsTemplatesAndEnumsAreFilled) {
-    content.Prefab("Coin", R"({"objects": [{"name": "Coin", "tag": "Pickable", "children": [{"name": "Shine"}]}]})");
+    content.Prefab("Coin",
+                   R"({"objects": [{"name": "Coin", "tag": "Pickable", "children": [{"name": "Shine"}]}]})");
     content.Scene("S", R"({"objects": [
         {"name": "Guard", "position": [1, 2, 3], "rotation": [0, 90, 0], "components": [{"type": "Patrol", "fields": {
             "Speed": 2.5, "Laps": 3, "Name": "G", "Offset": [0, 1, 0], "Temper": "Angry",

@@ -867,8 +867,9 @@ TEST_F(PlayFabManagerTest, AFailedDataReadKeepsEverySaveOfTheRunOnTheDevice) {
     EXPECT_EQ(run->host.Log.Count(host::LogLevel::Warning,
                                   "The backend's copy of GameData could not be read (/Client/GetUserData: "),
               1u);
-    EXPECT_EQ(run->host.Log.Count(host::LogLevel::Warning,
-                                  "The backend's copy of InAppPurchasesData could not be read (/Client/GetUserData: "),
+    EXPECT_EQ(run->host.Log.Count(
+                  host::LogLevel::Warning,
+                  "The backend's copy of InAppPurchasesData could not be read (/Client/GetUserData: "),
               1u);
 
     // The next run reads the backend's copy and merges both.

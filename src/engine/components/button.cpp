@@ -105,9 +105,12 @@ Button::State Button::CurrentState() const {
 
 engine::Color Button::StateColor() const {
     switch (CurrentState()) {
-        case State::Pressed: return PressedColor;
-        case State::Disabled: return DisabledColor;
-        case State::Normal: break;
+        case State::Pressed:
+            return PressedColor;
+        case State::Disabled:
+            return DisabledColor;
+        case State::Normal:
+            break;
     }
     return NormalColor;
 }

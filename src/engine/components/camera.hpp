@@ -16,8 +16,12 @@ class Camera final : public Behaviour {
     ENGINE_BEHAVIOUR(Camera)
 public:
     static void Describe(ClassBuilder<Camera>& c) {
-        c.Field("FieldOfView", &Camera::FieldOfView).Field("Near", &Camera::Near).Field("Far", &Camera::Far)
-            .Field("Depth", &Camera::Depth).Field("Aspect", &Camera::Aspect).Field("Background", &Camera::Background);
+        c.Field("FieldOfView", &Camera::FieldOfView)
+            .Field("Near", &Camera::Near)
+            .Field("Far", &Camera::Far)
+            .Field("Depth", &Camera::Depth)
+            .Field("Aspect", &Camera::Aspect)
+            .Field("Background", &Camera::Background);
     }
     float FieldOfView = 60;  // vertical, degrees
     float Near = 0.3f;

@@ -3,8 +3,8 @@
 #include <vector>
 
 #include "engine/behaviour.hpp"
-#include "engine/field_codec.hpp"
 #include "engine/components/button.hpp"
+#include "engine/field_codec.hpp"
 #include "engine/ui/pointer_handler.hpp"
 
 namespace engine {

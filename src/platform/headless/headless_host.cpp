@@ -6,8 +6,10 @@ namespace platform {
 
 HeadlessHost::HeadlessHost(const std::filesystem::path& prefsFolder, std::FILE* echoLog)
     : Log(echoLog), physics_(std::make_unique<BulletPhysics>()) {
-    if (prefsFolder.empty()) prefs_ = std::make_unique<host::MemoryPreferences>();
-    else prefs_ = std::make_unique<SqlitePreferences>(prefsFolder / kPrefsFile, &Log);
+    if (prefsFolder.empty())
+        prefs_ = std::make_unique<host::MemoryPreferences>();
+    else
+        prefs_ = std::make_unique<SqlitePreferences>(prefsFolder / kPrefsFile, &Log);
 }
 
 HeadlessHost::~HeadlessHost() = default;
