@@ -172,6 +172,13 @@ TEST(ModelAsset, RefusesMalformedFilesNamingWhatIsWrong) {
         {"positions past the buffer",
          edit(cube, [](Glb& g) { g.Document["accessors"][0]["count"] = 100000; }),
          "reaches past the end of its buffer"},
+        {"an image whose view runs past its buffer",
+         edit(cube,
+              [](Glb& g) {
+                  const int view = g.Document["images"][0]["bufferView"].get<int>();
+                  g.Document["bufferViews"][view]["byteOffset"] = 100000;
+              }),
+         "image 0: its buffer view runs outside its buffer"},
         {"a buffer in another file",
          edit(cube, [](Glb& g) { g.Document["buffers"][0]["uri"] = "../../../etc/passwd"; }),
          "not a readable glTF file"},

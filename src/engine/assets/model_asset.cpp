@@ -66,13 +66,32 @@ bool Finite(float v) {
     return std::isfinite(v);
 }
 
-// Reads the bytes of images embedded in the file through our PNG decoder.
+// Whether [bytes, bytes + size) lies inside one of the file's buffers: tinygltf hands an image's buffer
+// view to the decoder without checking the view against its buffer.
+bool InsideABuffer(const gltf::Model& file, const unsigned char* bytes, int size) {
+    if (size < 0) return false;
+    const auto at = reinterpret_cast<std::uintptr_t>(bytes);
+    for (const gltf::Buffer& buffer : file.buffers) {
+        if (buffer.data.empty()) continue;
+        const auto begin = reinterpret_cast<std::uintptr_t>(buffer.data.data());
+        if (at >= begin && at - begin <= buffer.data.size() &&
+            static_cast<std::size_t>(size) <= buffer.data.size() - (at - begin)) {
+            return true;
+        }
+    }
+    return false;
+}
+
+// Reads the bytes of images embedded in the file through our PNG decoder. `file` is the model being read.
 bool LoadImage(gltf::Image* image, const int index, std::string* err, std::string*, int, int,
-               const unsigned char* bytes, int size, void*) {
+               const unsigned char* bytes, int size, void* file) {
     host::TextureData data;
     std::string error;
-    if (size < 0 ||
-        !DecodePng({bytes, static_cast<std::size_t>(size)}, "image " + std::to_string(index), data, error)) {
+    if (!InsideABuffer(*static_cast<const gltf::Model*>(file), bytes, size)) {
+        if (err) *err += "image " + std::to_string(index) + ": its buffer view runs outside its buffer\n";
+        return false;
+    }
+    if (!DecodePng({bytes, static_cast<std::size_t>(size)}, "image " + std::to_string(index), data, error)) {
         if (err) *err += error + "\n";
         return false;
     }
@@ -649,8 +668,8 @@ bool ParseGlb(std::span<const std::uint8_t> bytes, const std::string& name, Mode
         return false;
     }
     gltf::TinyGLTF loader;
-    loader.SetImageLoader(LoadImage, nullptr);
     gltf::Model file;
+    loader.SetImageLoader(LoadImage, &file);
     std::string err, warn;
     bool ok = false;
     try {
