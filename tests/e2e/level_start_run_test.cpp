@@ -14,53 +14,42 @@ std::string Transcript(const runner::RunOptions& options) {
     return testing_support::RunTranscript(options);
 }
 
-// Every expected line appears, in this order.
-void ExpectInOrder(const std::string& text, const std::vector<std::string>& lines) {
-    std::size_t at = 0;
-    for (const std::string& line : lines) {
-        const std::size_t found = text.find(line, at);
-        ASSERT_NE(found, std::string::npos)
-            << "missing, or out of order: " << line << "\n--- transcript ---\n"
-            << text;
-        at = found + line.size();
-    }
-}
-
 TEST(LevelStartRun, TheScriptedRunShowsTheLevelStartInOrder) {
     runner::RunOptions options;
     options.ContentDir = GAME_CONTENT_DIR;
     options.TrackFile = std::string(GAME_CONTENT_DIR) + "/tracks/level_start.json";
     const std::string text = Transcript(options);
-    ExpectInOrder(text, {
-                            "Run: content",
-                            "[frame 1 | t=0.017 | real=0.017] Audio: play \"sounds/gameplay_music.wav\"",
-                            "Inspect: Canvas/TransPanel: active",  // the opening slide
-                            "Inspect: Canvas/TransPanel: inactive",
-                            "Inspect: Levels/Level0/Cinematic: active",
-                            "Inspect: Heroes/Zemko: active, position (0.00, 0.00, 0.00)",
-                            "Inspect: FinishMarker: active, position (40.00, 0.00, 10.00)",
-                            "Inspect: Canvas/Hud/Heart2: active",
-                            "Inspect: Canvas/Hud/Heart3: inactive",
-                            "Track: click \"Canvas/CinematicPanel/Skip\"",
-                            "Inspect: Canvas/TransPanel: active",  // the closing slide
-                            "Inspect: Canvas/TransPanel: inactive",
-                            "Inspect: Levels/Level0/Cinematic: inactive",
-                            "Inspect: Canvas/CinematicPanel: inactive",
-                            "Inspect: PlayerControls: active, position (0.00, 0.00, 0.00), local (0.00, "
-                            "0.00, 0.00), rotation (0.0, 0.0, "
-                            "0.0), screen rect (0.0, 0.0, 1920.0, 1080.0), Canvas (disabled)",
-                            "Inspect: MainCamera: inactive",
-                            "Inspect: PlayerControls: active, position (0.00, 0.00, 0.00), local (0.00, "
-                            "0.00, 0.00), rotation (0.0, 0.0, "
-                            "0.0), screen rect (0.0, 0.0, 1920.0, 1080.0), Canvas\n",  // after the count-down
-                            "Inspect: MainCamera: active",
-                            "Inspect: GameTimer: active",
-                            "Track: quit",
-                            "--- end: 480 frames",
-                            "--- progress ---",
-                            "\"TotalCoins\":0",
-                            "--- preferences ---",
-                        });
+    testing_support::ExpectInOrder(
+        text, {
+                  "Run: content",
+                  "[frame 1 | t=0.017 | real=0.017] Audio: play \"sounds/gameplay_music.wav\"",
+                  "Inspect: Canvas/TransPanel: active",  // the opening slide
+                  "Inspect: Canvas/TransPanel: inactive",
+                  "Inspect: Levels/Level0/Cinematic: active",
+                  "Inspect: Heroes/Zemko: active, position (0.00, 0.00, 0.00)",
+                  "Inspect: FinishMarker: active, position (40.00, 0.00, 10.00)",
+                  "Inspect: Canvas/Hud/Heart2: active",
+                  "Inspect: Canvas/Hud/Heart3: inactive",
+                  "Track: click \"Canvas/CinematicPanel/Skip\"",
+                  "Inspect: Canvas/TransPanel: active",  // the closing slide
+                  "Inspect: Canvas/TransPanel: inactive",
+                  "Inspect: Levels/Level0/Cinematic: inactive",
+                  "Inspect: Canvas/CinematicPanel: inactive",
+                  "Inspect: PlayerControls: active, position (0.00, 0.00, 0.00), local (0.00, "
+                  "0.00, 0.00), rotation (0.0, 0.0, "
+                  "0.0), screen rect (0.0, 0.0, 1920.0, 1080.0), Canvas (disabled)",
+                  "Inspect: MainCamera: inactive",
+                  "Inspect: PlayerControls: active, position (0.00, 0.00, 0.00), local (0.00, "
+                  "0.00, 0.00), rotation (0.0, 0.0, "
+                  "0.0), screen rect (0.0, 0.0, 1920.0, 1080.0), Canvas\n",  // after the count-down
+                  "Inspect: MainCamera: active",
+                  "Inspect: GameTimer: active",
+                  "Track: quit",
+                  "--- end: 480 frames",
+                  "--- progress ---",
+                  "\"TotalCoins\":0",
+                  "--- preferences ---",
+              });
     EXPECT_EQ(text.find("Error:"), std::string::npos) << text;
     EXPECT_EQ(text.find("Warning:"), std::string::npos) << text;
 }

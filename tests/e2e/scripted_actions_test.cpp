@@ -93,14 +93,7 @@ TEST_F(ScriptedActions, InspectionPrintsWhatThePlayerSeesAndEveryDescribedField)
         "0.0), PlayFabManager\n",  // not under a canvas: no screen rectangle
         "Inspect: PlayFab [PlayFabManager]: Gdata \"GameData\"",
     };
-    std::size_t at = 0;
-    for (const std::string& line : lines) {
-        const std::size_t found = text.find(line, at);
-        ASSERT_NE(found, std::string::npos)
-            << "missing, or out of order: " << line << "\n--- transcript ---\n"
-            << text;
-        at = found + line.size();
-    }
+    testing_support::ExpectInOrder(text, lines);
 }
 
 TEST_F(ScriptedActions, ATrackCallsAnOperationAsAButtonBindingWould) {

@@ -26,4 +26,15 @@ std::string RunTranscript(runner::RunOptions options, bool expectStart) {
     return text;
 }
 
+void ExpectInOrder(const std::string& text, const std::vector<std::string>& lines) {
+    std::size_t at = 0;
+    for (const std::string& line : lines) {
+        const std::size_t found = text.find(line, at);
+        ASSERT_NE(found, std::string::npos)
+            << "missing, or out of order: " << line << "\n--- transcript ---\n"
+            << text;
+        at = found + line.size();
+    }
+}
+
 }  // namespace testing_support
