@@ -24,6 +24,7 @@ namespace engine {
 template <class T, class Op, class... Bound>
 class Answer {
 public:
+    static constexpr bool kGuardsItsOwner = true;  // host::Handler takes nothing else
     Answer(T& owner, Op op, Bound... bound)
         : owner_(&owner), op_(std::move(op)), bound_(std::move(bound)...) {}
 
