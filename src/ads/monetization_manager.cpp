@@ -19,4 +19,14 @@ void MonetizationManager::HideBigBanner() {
     if (Gdata && Gdata->BannerAd) Services().BannerAds->HideBanner(Gdata->BigBan);
 }
 
+// Placeholders until the mediation lands: the screens can already call every operation.
+void MonetizationManager::showBannerAd() {}
+void MonetizationManager::HideBannerAd() {}
+void MonetizationManager::ShowBigBannerAd() {}
+void MonetizationManager::LoadInterstitial() {}
+void MonetizationManager::ShowGoogleInterstitialMediation() {}
+void MonetizationManager::ShowInterstitialMediation() {}
+void MonetizationManager::ShowRewardedVideoMediation() {}
+void MonetizationManager::RewardedVideoComplete() {}
+
 }  // namespace game

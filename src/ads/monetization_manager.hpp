@@ -18,7 +18,16 @@ public:
     }
     void Awake() override;
 
+    // What screens ask for; none takes arguments, so a button can bind any of them.
+    void showBannerAd();
+    void HideBannerAd();
+    void ShowBigBannerAd();
     void HideBigBanner();
+    void LoadInterstitial();
+    void ShowGoogleInterstitialMediation();  // an interstitial, the first network preferred
+    void ShowInterstitialMediation();        // an interstitial, the second network preferred
+    void ShowRewardedVideoMediation();
+    void RewardedVideoComplete();  // grants the pending rewards, then saves
 
     static engine::Ref<MonetizationManager> instance;
     std::shared_ptr<GameData> Gdata;

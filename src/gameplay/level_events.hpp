@@ -17,6 +17,12 @@ struct LevelEvents {
     static engine::Event CinematicClosed;  // the cinematic has ended or was skipped: hide its panel
     static engine::Event CoinsChanged;     // show GameplayHandler.coinsAmount on the coin counter
     static engine::Event FinishReached;    // the hero entered the finish marker: the level is won
+    // Raised by the ad mediation's reward routing when a rewarded video was watched to the end; the screen
+    // that asked listens (and if it is gone, nobody does and nothing happens).
+    static engine::Event CompleteCoinReward;  // LevelCompleteHandler::TwoXMultiPly
+    static engine::Event FailCoinReward;      // LevelFailHandler::TwoXMultiPly
+    static engine::Event SkipLevelReward;     // LevelFailHandler::OnSkipLevel
+    static engine::Event LevelUnlockReward;   // the level selection checks its levels, then its stars
 };
 
 }  // namespace game
