@@ -79,15 +79,14 @@ Outcome Call(platform::RestBackend& backend, ScriptedHttp& http, const std::stri
              const std::string& endpoint, Start start) {
     Outcome outcome;
     http.Body = body;
-    start(
-        [&outcome](const Result& result) {
-            ++outcome.Results;
-            RequireRoundTrip(result);
-        },
-        [&outcome](const host::BackendError& error) {
-            ++outcome.Errors;
-            outcome.Error = error;
-        });
+    start(host::Backend::ResultHandler<Result>::Unowned([&outcome](const Result& result) {
+              ++outcome.Results;
+              RequireRoundTrip(result);
+          }),
+          host::Backend::ErrorHandler::Unowned([&outcome](const host::BackendError& error) {
+              ++outcome.Errors;
+              outcome.Error = error;
+          }));
     Require(outcome.Results + outcome.Errors == 0, "a handler ran inside the call");
     http.Pump();
     backend.Pump();

@@ -1,12 +1,12 @@
 #pragma once
 
 #include <cstdint>
-#include <functional>
 #include <map>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "host/handler.hpp"
 #include "host/main_loop_service.hpp"
 
 namespace host {
@@ -163,12 +163,13 @@ struct UpdateUserTitleDisplayNameResult {
 
 // The cloud backend's client API. For every call exactly one of its two handlers runs, later, on the
 // main loop: from Pump, or from the HTTP service's Pump that delivers the answer. A login makes the later
-// calls act for that player; the other calls fail with NotAuthenticated before any login succeeded.
+// calls act for that player; the other calls fail with NotAuthenticated before any login succeeded. The
+// game passes engine::AnswerTo(...) for both handlers, so answers for a behaviour that is gone are dropped.
 class Backend : public virtual MainLoopService {
 public:
     template <class Result>
-    using ResultHandler = std::function<void(const Result&)>;
-    using ErrorHandler = std::function<void(const BackendError&)>;
+    using ResultHandler = Handler<void(const Result&)>;
+    using ErrorHandler = Handler<void(const BackendError&)>;
 
     virtual void LoginWithCustomID(const LoginWithCustomIDRequest& request, ResultHandler<LoginResult> ok,
                                    ErrorHandler failed) = 0;

@@ -1,7 +1,8 @@
 #pragma once
 
-#include <functional>
 #include <string>
+
+#include "host/handler.hpp"
 
 namespace host {
 
@@ -15,8 +16,8 @@ class Device {
 public:
     virtual ~Device() = default;
     virtual DeviceInfo Info() const = 0;
-    // The platform's game-services player.
-    virtual void Authenticate(std::function<void(bool)> done) = 0;
+    // Signs in the platform's game-services player; `done` hears whether it succeeded, later or at once.
+    virtual void Authenticate(Handler<void(bool)> done) = 0;
     virtual bool IsAuthenticated() const = 0;
     virtual std::string GameServicesUserId() const = 0;
 };

@@ -1,10 +1,10 @@
 #pragma once
 
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "host/handler.hpp"
 #include "host/main_loop_service.hpp"
 
 namespace host {
@@ -18,7 +18,8 @@ struct HttpResponse {
 };
 
 using HttpHeaders = std::vector<std::pair<std::string, std::string>>;
-using HttpCallback = std::function<void(const HttpResponse&)>;
+// The game passes engine::AnswerTo(...), so an answer for a behaviour destroyed meanwhile is dropped.
+using HttpCallback = Handler<void(const HttpResponse&)>;
 
 // Transfers run off the main loop; every callback is run on the main loop from Pump.
 class Http : public virtual MainLoopService {

@@ -31,13 +31,17 @@ TEST(EngineHostPumps, AnswersOfEveryPumpedServiceArriveAtTheStartOfTheFrame) {
     services.Backend = &backend;
     {
         engine::Engine engine(services, {});
-        http.Get("https://config.example/ads.json", [&lines](const host::HttpResponse& r) {
-            lines.push_back("http " + std::to_string(r.Status));
-        });
+        http.Get("https://config.example/ads.json",
+                 host::HttpCallback::Unowned([&lines](const host::HttpResponse& r) {
+                     lines.push_back("http " + std::to_string(r.Status));
+                 }));
         backend.AnswerEverything(true);
         backend.LoginWithCustomID(
-            {}, [&lines](const host::LoginResult&) { lines.push_back("backend login"); },
-            [&lines](const host::BackendError& e) { lines.push_back("backend error " + e.Error); });
+            {}, host::Backend::ResultHandler<host::LoginResult>::Unowned([&lines](const host::LoginResult&) {
+                lines.push_back("backend login");
+            }),
+            host::Backend::ErrorHandler::Unowned(
+                [&lines](const host::BackendError& e) { lines.push_back("backend error " + e.Error); }));
         ASSERT_TRUE(http.Answer("", platform::ScriptedHttp::Ok("{}")));
         engine.CreateObject("Starter").AddComponent<Starter>();
 
@@ -58,7 +62,8 @@ TEST(EngineHostPumps, AServicePluggedInAfterTheEngineIsMadeIsPumpedToo) {
     platform::ScriptedHttp http;
     engine.Services().Http = &http;
     int answers = 0;
-    http.Get("https://config.example/ads.json", [&answers](const host::HttpResponse&) { ++answers; });
+    http.Get("https://config.example/ads.json",
+             host::HttpCallback::Unowned([&answers](const host::HttpResponse&) { ++answers; }));
     http.Serve("", platform::ScriptedHttp::Ok("{}"));
     engine.Tick(0.125);
     EXPECT_EQ(answers, 1);

@@ -45,9 +45,10 @@ TEST(WithNullServices, KeepsTheServicesGiven) {
 TEST(NullHttp, AnswersEveryRequestWithANetworkErrorOnTheNextPump) {
     host::NullHttp http;
     std::vector<host::HttpResponse> answers;
-    http.Get("https://example.invalid/a", [&](const host::HttpResponse& r) { answers.push_back(r); });
-    http.PostJson("https://example.invalid/b", {{"Content-Type", "application/json"}}, "{}",
-                  [&](const host::HttpResponse& r) { answers.push_back(r); });
+    const auto heard =
+        host::HttpCallback::Unowned([&](const host::HttpResponse& r) { answers.push_back(r); });
+    http.Get("https://example.invalid/a", heard);
+    http.PostJson("https://example.invalid/b", {{"Content-Type", "application/json"}}, "{}", heard);
     EXPECT_TRUE(answers.empty());
     http.Pump();
     ASSERT_EQ(answers.size(), 2u);
@@ -63,10 +64,11 @@ TEST(NullHttp, AnswersEveryRequestWithANetworkErrorOnTheNextPump) {
 TEST(NullHttp, ARequestMadeFromACallbackIsAnsweredOnTheFollowingPump) {
     host::NullHttp http;
     int answers = 0;
-    http.Get("https://example.invalid/first", [&](const host::HttpResponse&) {
-        ++answers;
-        http.Get("https://example.invalid/retry", [&](const host::HttpResponse&) { ++answers; });
-    });
+    http.Get("https://example.invalid/first", host::HttpCallback::Unowned([&](const host::HttpResponse&) {
+                 ++answers;
+                 http.Get("https://example.invalid/retry",
+                          host::HttpCallback::Unowned([&](const host::HttpResponse&) { ++answers; }));
+             }));
     http.Pump();
     EXPECT_EQ(answers, 1);
     http.Pump();
@@ -77,13 +79,15 @@ TEST(NullBackend, FailsEveryCallAsServiceUnavailableOnTheNextPump) {
     host::NullBackend backend;
     int successes = 0;
     std::vector<host::BackendError> failures;
-    const auto failed = [&](const host::BackendError& e) { failures.push_back(e); };
-    backend.LoginWithCustomID(
-        {}, [&](const host::LoginResult&) { ++successes; }, failed);
-    backend.GetUserData(
-        {}, [&](const host::GetUserDataResult&) { ++successes; }, failed);
+    const auto failed =
+        host::Backend::ErrorHandler::Unowned([&](const host::BackendError& e) { failures.push_back(e); });
+    const auto succeeded = [&successes](const auto&) { ++successes; };
+    backend.LoginWithCustomID({}, host::Backend::ResultHandler<host::LoginResult>::Unowned(succeeded),
+                              failed);
+    backend.GetUserData({}, host::Backend::ResultHandler<host::GetUserDataResult>::Unowned(succeeded),
+                        failed);
     backend.UpdatePlayerStatistics(
-        {}, [&](const host::UpdatePlayerStatisticsResult&) { ++successes; }, failed);
+        {}, host::Backend::ResultHandler<host::UpdatePlayerStatisticsResult>::Unowned(succeeded), failed);
     EXPECT_TRUE(failures.empty());
     backend.Pump();
     ASSERT_EQ(failures.size(), 3u);
@@ -101,12 +105,14 @@ TEST(NullBackend, ACallWithoutAFailureHandlerIsDroppedQuietly) {
     host::NullBackend backend;
     int successes = 0;
     std::vector<std::string> failures;
-    const auto failed = [&](const host::BackendError& e) { failures.push_back(e.ApiEndpoint); };
+    const auto failed = host::Backend::ErrorHandler::Unowned(
+        [&](const host::BackendError& e) { failures.push_back(e.ApiEndpoint); });
+    const auto succeeded = [&successes](const auto&) { ++successes; };
     backend.GetLeaderboard({}, nullptr, nullptr);
-    backend.UpdateUserData(
-        {}, [&](const host::UpdateUserDataResult&) { ++successes; }, nullptr);
-    backend.GetUserData(
-        {}, [&](const host::GetUserDataResult&) { ++successes; }, failed);
+    backend.UpdateUserData({}, host::Backend::ResultHandler<host::UpdateUserDataResult>::Unowned(succeeded),
+                           nullptr);
+    backend.GetUserData({}, host::Backend::ResultHandler<host::GetUserDataResult>::Unowned(succeeded),
+                        failed);
     // Calling an empty handler would throw; the calls around the dropped ones are answered as usual.
     EXPECT_NO_THROW(backend.Pump());
     EXPECT_EQ(failures, std::vector<std::string>{"/Client/GetUserData"});
@@ -156,10 +162,10 @@ TEST(NullDevice, HasFixedInfoAndFailsSignIn) {
 
     int answers = 0;
     bool result = true;
-    device.Authenticate([&](bool ok) {
+    device.Authenticate(host::Handler<void(bool)>::Unowned([&](bool ok) {
         ++answers;
         result = ok;
-    });
+    }));
     EXPECT_EQ(answers, 1);
     EXPECT_FALSE(result);
     EXPECT_FALSE(device.IsAuthenticated());

@@ -35,6 +35,11 @@ bool PumpUntil(host::Http& http, const std::function<bool()>& done,
     return false;
 }
 
+// Keeps the answer in `answer`, which outlives the transfer in every test.
+host::HttpCallback Into(std::optional<host::HttpResponse>& answer) {
+    return host::HttpCallback::Unowned([&answer](const host::HttpResponse& r) { answer = r; });
+}
+
 // Waits, without pumping, until `done` holds, for at most `limit`.
 bool WaitUntil(const std::function<bool()>& done, std::chrono::milliseconds limit = 5000ms) {
     const auto deadline = std::chrono::steady_clock::now() + limit;
@@ -139,7 +144,7 @@ protected:
 TEST_F(CurlHttpTest, AnswersReachTheCallbackOnlyFromPump) {
     platform::CurlHttp http;
     std::optional<host::HttpResponse> answer;
-    http.Get(Url("/hello"), [&](const host::HttpResponse& r) { answer = r; });
+    http.Get(Url("/hello"), Into(answer));
     ASSERT_TRUE(WaitUntil([&] { return served == 1; }));
     std::this_thread::sleep_for(100ms);  // the answer is back by now and waits in the service
     EXPECT_FALSE(answer.has_value());
@@ -154,8 +159,7 @@ TEST_F(CurlHttpTest, PostsJsonWithItsHeaders) {
     platform::CurlHttp http;
     std::optional<host::HttpResponse> answer;
     const std::string body(5000, 'b');  // long enough that curl would otherwise ask "Expect: 100-continue"
-    http.PostJson(Url("/echo"), {{"Content-Type", "application/json"}, {"X-Test", "42"}}, body,
-                  [&](const host::HttpResponse& r) { answer = r; });
+    http.PostJson(Url("/echo"), {{"Content-Type", "application/json"}, {"X-Test", "42"}}, body, Into(answer));
     ASSERT_TRUE(PumpUntil(http, [&] { return answer.has_value(); }));
     EXPECT_EQ(answer->Status, 200);
     EXPECT_EQ(answer->Body, "application/json|42|" + body);
@@ -164,7 +168,7 @@ TEST_F(CurlHttpTest, PostsJsonWithItsHeaders) {
 TEST_F(CurlHttpTest, AnErrorStatusIsAnAnswerWithItsBody) {
     platform::CurlHttp http;
     std::optional<host::HttpResponse> answer;
-    http.Get(Url("/missing"), [&](const host::HttpResponse& r) { answer = r; });
+    http.Get(Url("/missing"), Into(answer));
     ASSERT_TRUE(PumpUntil(http, [&] { return answer.has_value(); }));
     EXPECT_FALSE(answer->NetworkError);
     EXPECT_EQ(answer->Status, 404);
@@ -178,7 +182,7 @@ TEST_F(CurlHttpTest, ARefusedConnectionIsANetworkError) {
     closed.Stop();  // its port is free again: nothing listens there
     platform::CurlHttp http;
     std::optional<host::HttpResponse> answer;
-    http.Get(url, [&](const host::HttpResponse& r) { answer = r; });
+    http.Get(url, Into(answer));
     ASSERT_TRUE(PumpUntil(http, [&] { return answer.has_value(); }));
     EXPECT_TRUE(answer->NetworkError);
     EXPECT_FALSE(answer->TimedOut);
@@ -190,9 +194,9 @@ TEST_F(CurlHttpTest, AServerThatNeverAnswersTimesOutWithoutHoldingUpOtherTransfe
     platform::CurlHttp http({.ConnectTimeout = 1000ms, .Timeout = 600ms});
     std::optional<host::HttpResponse> silent;
     std::optional<host::HttpResponse> quick;
-    http.Get(Url("/silent"), [&](const host::HttpResponse& r) { silent = r; });
+    http.Get(Url("/silent"), Into(silent));
     ASSERT_TRUE(PumpUntil(http, [&] { return Waiting() == 1; }));
-    http.Get(Url("/hello"), [&](const host::HttpResponse& r) { quick = r; });
+    http.Get(Url("/hello"), Into(quick));
     ASSERT_TRUE(PumpUntil(http, [&] { return quick.has_value(); }));
     EXPECT_FALSE(silent.has_value());
     EXPECT_EQ(quick->Body, "hi");
@@ -214,7 +218,7 @@ TEST_F(CurlHttpTest, ABodyOverTheLimitFailsAsTooLarge) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Path);
         std::optional<host::HttpResponse> answer;
-        http.Get(Url(c.Path), [&](const host::HttpResponse& r) { answer = r; });
+        http.Get(Url(c.Path), Into(answer));
         ASSERT_TRUE(PumpUntil(http, [&] { return answer.has_value(); }));
         if (c.Fits) {
             EXPECT_FALSE(answer->NetworkError);
@@ -230,10 +234,12 @@ TEST_F(CurlHttpTest, ABodyOverTheLimitFailsAsTooLarge) {
 TEST_F(CurlHttpTest, ARequestMadeFromACallbackIsServedToo) {
     platform::CurlHttp http;
     std::vector<std::string> bodies;
-    http.Get(Url("/hello"), [&](const host::HttpResponse& first) {
-        bodies.push_back(first.Body);
-        http.Get(Url("/missing"), [&](const host::HttpResponse& second) { bodies.push_back(second.Body); });
-    });
+    http.Get(Url("/hello"), host::HttpCallback::Unowned([&](const host::HttpResponse& first) {
+                 bodies.push_back(first.Body);
+                 http.Get(Url("/missing"), host::HttpCallback::Unowned([&](const host::HttpResponse& second) {
+                              bodies.push_back(second.Body);
+                          }));
+             }));
     ASSERT_TRUE(PumpUntil(http, [&] { return bodies.size() == 2; }));
     EXPECT_EQ(bodies[0], "hi");
 }
@@ -242,8 +248,8 @@ TEST_F(CurlHttpTest, DestroyingTheServiceDropsPendingRequestsWithoutCallingBack)
     int calls = 0;
     {
         platform::CurlHttp http;
-        http.Get(Url("/silent"), [&](const host::HttpResponse&) { ++calls; });
-        http.Get(Url("/hello"), [&](const host::HttpResponse&) { ++calls; });
+        http.Get(Url("/silent"), host::HttpCallback::Unowned([&](const host::HttpResponse&) { ++calls; }));
+        http.Get(Url("/hello"), host::HttpCallback::Unowned([&](const host::HttpResponse&) { ++calls; }));
         ASSERT_TRUE(WaitUntil([&] { return Waiting() == 1 && served == 1; }));
         std::this_thread::sleep_for(50ms);  // the quick answer waits unpumped in the service
     }
@@ -253,7 +259,7 @@ TEST_F(CurlHttpTest, DestroyingTheServiceDropsPendingRequestsWithoutCallingBack)
 TEST_F(CurlHttpTest, OnlyHttpAndHttpsAreFetched) {
     platform::CurlHttp http;
     std::optional<host::HttpResponse> answer;
-    http.Get("file:///etc/hostname", [&](const host::HttpResponse& r) { answer = r; });
+    http.Get("file:///etc/hostname", Into(answer));
     ASSERT_TRUE(PumpUntil(http, [&] { return answer.has_value(); }));
     EXPECT_TRUE(answer->NetworkError);
     EXPECT_TRUE(answer->Body.empty());
@@ -289,7 +295,7 @@ TEST_F(CurlHttpTest, AGetFollowsUpToFiveRedirectsAndTheLastAnswerCounts) {
         SCOPED_TRACE(c.Name);
         redirects = 0;
         std::optional<host::HttpResponse> answer;
-        http.Get(Url(c.Path), [&](const host::HttpResponse& r) { answer = r; });
+        http.Get(Url(c.Path), Into(answer));
         ASSERT_TRUE(PumpUntil(http, [&] { return answer.has_value(); }));
         EXPECT_EQ(redirects, c.Redirects);
         if (c.Status == 0) {
@@ -308,8 +314,7 @@ TEST_F(CurlHttpTest, AGetFollowsUpToFiveRedirectsAndTheLastAnswerCounts) {
 TEST_F(CurlHttpTest, APostIsNotRedirected) {
     platform::CurlHttp http;
     std::optional<host::HttpResponse> answer;
-    http.PostJson(Url("/moved"), {{"Content-Type", "application/json"}}, "{}",
-                  [&](const host::HttpResponse& r) { answer = r; });
+    http.PostJson(Url("/moved"), {{"Content-Type", "application/json"}}, "{}", Into(answer));
     ASSERT_TRUE(PumpUntil(http, [&] { return answer.has_value(); }));
     EXPECT_FALSE(answer->NetworkError);
     EXPECT_EQ(answer->Status, 307);
@@ -320,7 +325,7 @@ TEST_F(CurlHttpTest, ARedirectChainSharesTheRequestsDeadline) {
     // Each hop takes 200 ms, well inside the timeout; the four of them together do not.
     platform::CurlHttp http({.ConnectTimeout = 1000ms, .Timeout = 600ms});
     std::optional<host::HttpResponse> answer;
-    http.Get(Url("/slow/3"), [&](const host::HttpResponse& r) { answer = r; });
+    http.Get(Url("/slow/3"), Into(answer));
     ASSERT_TRUE(PumpUntil(http, [&] { return answer.has_value(); }));
     EXPECT_TRUE(answer->NetworkError);
     EXPECT_TRUE(answer->TimedOut) << answer->Error;
@@ -345,7 +350,7 @@ TEST_F(CurlHttpTest, SettingsThatWouldWeakenATransferFailItInstead) {
         SCOPED_TRACE(c.Name);
         platform::CurlHttp http(c.Settings);
         std::optional<host::HttpResponse> answer;
-        http.Get(Url("/hello"), [&](const host::HttpResponse& r) { answer = r; });
+        http.Get(Url("/hello"), Into(answer));
         ASSERT_TRUE(PumpUntil(http, [&] { return answer.has_value(); }));
         EXPECT_TRUE(answer->NetworkError);
         EXPECT_NE(answer->Error.find(c.Error), std::string::npos) << answer->Error;
@@ -431,7 +436,7 @@ TEST_F(CurlHttpTest, RefusedAddressesAndHeadersFailOnTheNextPumpWithoutBeingSent
         SCOPED_TRACE(c.Name);
         platform::CurlHttp http;
         std::optional<host::HttpResponse> answer;
-        c.Send(http, [&](const host::HttpResponse& r) { answer = r; });
+        c.Send(http, Into(answer));
         EXPECT_FALSE(answer.has_value());
         http.Pump();
         ASSERT_TRUE(answer.has_value());
@@ -536,7 +541,7 @@ TEST(CurlHttp, RefusesATlsPeerItCannotVerify) {
 
     platform::CurlHttp http;
     std::optional<host::HttpResponse> answer;
-    http.Get(tls.Url("/hello"), [&](const host::HttpResponse& r) { answer = r; });
+    http.Get(tls.Url("/hello"), Into(answer));
     ASSERT_TRUE(PumpUntil(http, [&] { return answer.has_value(); }));
     EXPECT_TRUE(answer->NetworkError);
     EXPECT_NE(answer->Error.find("certificate"), std::string::npos) << answer->Error;
@@ -611,7 +616,7 @@ TEST_F(CurlHttpTlsTest, RedirectsKeepTheTlsChecksAndNeverGoDownToPlainHttp) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
         std::optional<host::HttpResponse> answer;
-        http.Get(c.Url, [&](const host::HttpResponse& r) { answer = r; });
+        http.Get(c.Url, Into(answer));
         ASSERT_TRUE(PumpUntil(http, [&] { return answer.has_value(); }));
         if (c.Body) {
             EXPECT_FALSE(answer->NetworkError) << answer->Error;

@@ -22,7 +22,7 @@ TEST(HeadlessDevice, StartsAsTheHeadlessDeviceAndTakesOtherInfo) {
 TEST(HeadlessDevice, SignInAnswersWithTheResultSet) {
     HeadlessDevice device;
     std::vector<bool> answers;
-    const auto record = [&](bool ok) { answers.push_back(ok); };
+    const auto record = host::Handler<void(bool)>::Unowned([&](bool ok) { answers.push_back(ok); });
 
     device.Authenticate(record);
     EXPECT_EQ(answers, std::vector<bool>{false});
@@ -42,7 +42,7 @@ TEST(HeadlessDevice, AHeldSignInWaitsForTheAnswer) {
     device.SetAuthenticationResult(true);
     device.HoldAuthentication(true);
     int answers = 0;
-    device.Authenticate([&](bool ok) { answers += ok ? 1 : 100; });
+    device.Authenticate(host::Handler<void(bool)>::Unowned([&](bool ok) { answers += ok ? 1 : 100; }));
     EXPECT_EQ(answers, 0);
     EXPECT_EQ(device.WaitingAuthentications(), 1u);
     EXPECT_FALSE(device.IsAuthenticated());

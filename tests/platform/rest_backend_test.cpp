@@ -25,16 +25,16 @@ struct Outcome {
     std::optional<host::BackendError> Error;
     int Calls = 0;
     host::Backend::ResultHandler<R> Ok() {
-        return [this](const R& r) {
+        return host::Backend::ResultHandler<R>::Unowned([this](const R& r) {
             Result = r;
             ++Calls;
-        };
+        });
     }
     host::Backend::ErrorHandler Failed() {
-        return [this](const host::BackendError& e) {
+        return host::Backend::ErrorHandler::Unowned([this](const host::BackendError& e) {
             Error = e;
             ++Calls;
-        };
+        });
     }
 };
 

@@ -13,10 +13,12 @@ struct Log {
     std::vector<std::string> Lines;
     template <class Result>
     host::Backend::ResultHandler<Result> Ok(const std::string& name) {
-        return [this, name](const Result&) { Lines.push_back(name + " ok"); };
+        return host::Backend::ResultHandler<Result>::Unowned(
+            [this, name](const Result&) { Lines.push_back(name + " ok"); });
     }
     host::Backend::ErrorHandler Failed(const std::string& name) {
-        return [this, name](const host::BackendError& e) { Lines.push_back(name + " " + e.Error); };
+        return host::Backend::ErrorHandler::Unowned(
+            [this, name](const host::BackendError& e) { Lines.push_back(name + " " + e.Error); });
     }
 };
 
@@ -34,17 +36,20 @@ TEST(ScriptedBackend, ServesCallsOnlyWhenAnsweredAndPumpedInTheTestsOrder) {
     backend.SetUserData(player, "GameData", "old");
     Log log;
     host::LoginResult login;
-    backend.LoginWithAndroidDeviceID(
-        Android("d1"), [&](const host::LoginResult& r) { login = r; }, log.Failed("login"));
+    backend.LoginWithAndroidDeviceID(Android("d1"),
+                                     host::Backend::ResultHandler<host::LoginResult>::Unowned(
+                                         [&](const host::LoginResult& r) { login = r; }),
+                                     log.Failed("login"));
     ASSERT_TRUE(backend.Answer("LoginWithAndroidDeviceID"));
     backend.Pump();
     EXPECT_EQ(login.PlayFabId, player);
     EXPECT_FALSE(login.NewlyCreated);
 
     std::string read;
-    backend.GetUserData(
-        {}, [&](const host::GetUserDataResult& r) { read = r.Data->at("GameData").Value; },
-        log.Failed("read"));
+    backend.GetUserData({},
+                        host::Backend::ResultHandler<host::GetUserDataResult>::Unowned(
+                            [&](const host::GetUserDataResult& r) { read = r.Data->at("GameData").Value; }),
+                        log.Failed("read"));
     host::UpdateUserDataRequest write;
     write.Data["GameData"] = "new";
     backend.UpdateUserData(write, log.Ok<host::UpdateUserDataResult>("write"), log.Failed("write"));
@@ -99,8 +104,10 @@ TEST(ScriptedBackend, LoginsCreateFindOrRefuseAccounts) {
         backend.AnswerEverything(true);
         std::string outcome;
         backend.LoginWithAndroidDeviceID(
-            c.Request, [&](const host::LoginResult& r) { outcome = r.NewlyCreated ? "created" : "found"; },
-            [&](const host::BackendError& e) { outcome = e.Error; });
+            c.Request,
+            host::Backend::ResultHandler<host::LoginResult>::Unowned(
+                [&](const host::LoginResult& r) { outcome = r.NewlyCreated ? "created" : "found"; }),
+            host::Backend::ErrorHandler::Unowned([&](const host::BackendError& e) { outcome = e.Error; }));
         backend.Pump();
         EXPECT_EQ(outcome, c.Outcome);
         EXPECT_EQ(backend.HasSession(), c.Outcome == "created" || c.Outcome == "found");
@@ -147,8 +154,10 @@ TEST(ScriptedBackend, TheLeaderboardRanksByScoreWithTheProfileAskedFor) {
     request.MaxResultsCount = 100;
     request.ProfileConstraints = host::PlayerProfileViewConstraints{false, true};
     host::GetLeaderboardResult board;
-    backend.GetLeaderboard(
-        request, [&](const host::GetLeaderboardResult& r) { board = r; }, nullptr);
+    backend.GetLeaderboard(request,
+                           host::Backend::ResultHandler<host::GetLeaderboardResult>::Unowned(
+                               [&](const host::GetLeaderboardResult& r) { board = r; }),
+                           nullptr);
     backend.Pump();
     ASSERT_TRUE(board.Leaderboard.has_value());
     ASSERT_EQ(board.Leaderboard->size(), 3u);
@@ -159,8 +168,10 @@ TEST(ScriptedBackend, TheLeaderboardRanksByScoreWithTheProfileAskedFor) {
     EXPECT_EQ(entries[0].Profile->Origination, "AndroidDevice");
 
     request.StatisticName = "Nobody";
-    backend.GetLeaderboard(
-        request, [&](const host::GetLeaderboardResult& r) { board = r; }, nullptr);
+    backend.GetLeaderboard(request,
+                           host::Backend::ResultHandler<host::GetLeaderboardResult>::Unowned(
+                               [&](const host::GetLeaderboardResult& r) { board = r; }),
+                           nullptr);
     backend.Pump();
     ASSERT_TRUE(board.Leaderboard.has_value());
     EXPECT_TRUE(board.Leaderboard->empty());

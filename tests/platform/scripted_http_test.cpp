@@ -13,9 +13,9 @@ using platform::ScriptedHttp;
 struct Answers {
     std::vector<std::string> Got;
     host::HttpCallback For(const std::string& name) {
-        return [this, name](const host::HttpResponse& r) {
+        return host::HttpCallback::Unowned([this, name](const host::HttpResponse& r) {
             Got.push_back(name + ":" + std::to_string(r.Status) + (r.NetworkError ? ":" + r.Error : r.Body));
-        };
+        });
     }
 };
 
@@ -46,10 +46,10 @@ TEST(ScriptedHttp, ARequestMadeByACallbackWaitsForTheNextPump) {
     ScriptedHttp http;
     http.Serve("", ScriptedHttp::Ok("any"));
     Answers answers;
-    http.Get("https://a.test/first", [&](const host::HttpResponse&) {
-        answers.Got.push_back("first");
-        http.Get("https://a.test/second", answers.For("second"));
-    });
+    http.Get("https://a.test/first", host::HttpCallback::Unowned([&](const host::HttpResponse&) {
+                 answers.Got.push_back("first");
+                 http.Get("https://a.test/second", answers.For("second"));
+             }));
     http.Pump();
     EXPECT_EQ(answers.Got, std::vector<std::string>{"first"});
     EXPECT_EQ(http.Undelivered(), 1u);

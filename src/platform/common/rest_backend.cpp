@@ -246,12 +246,15 @@ void RestBackend::Post(const std::string& call, Kind kind, const std::string& bo
     }
     if (settings_.ReportErrorAsSuccess) headers.emplace_back("X-ReportErrorAsSuccess", "true");
     std::weak_ptr<Session> alive = session_;
-    http_.PostJson(Url(call), headers, body,
-                   [alive, call, decoded = std::move(decoded),
-                    failed = std::move(failed)](const host::HttpResponse& response) {
-                       if (alive.expired()) return;
-                       Interpret(call, response, decoded, failed);
-                   });
+    // Unowned: the answer holds this client only through the weak session, and the game's own handlers
+    // inside it guard their owners.
+    http_.PostJson(
+        Url(call), headers, body,
+        host::HttpCallback::Unowned([alive, call, decoded = std::move(decoded),
+                                     failed = std::move(failed)](const host::HttpResponse& response) {
+            if (alive.expired()) return;
+            Interpret(call, response, decoded, failed);
+        }));
 }
 
 void RestBackend::FailLocally(host::BackendError error, ErrorHandler failed) {

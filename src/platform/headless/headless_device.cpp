@@ -12,12 +12,12 @@ void HeadlessDevice::SetAuthenticationResult(bool succeeds, std::string userId) 
 }
 
 void HeadlessDevice::AnswerAuthentication() {
-    std::vector<std::function<void(bool)>> answering;
+    std::vector<host::Handler<void(bool)>> answering;
     answering.swap(waiting_);
     for (const auto& done : answering) Answer(done);
 }
 
-void HeadlessDevice::Authenticate(std::function<void(bool)> done) {
+void HeadlessDevice::Authenticate(host::Handler<void(bool)> done) {
     ++requests_;
     if (hold_) {
         waiting_.push_back(std::move(done));
@@ -26,7 +26,7 @@ void HeadlessDevice::Authenticate(std::function<void(bool)> done) {
     }
 }
 
-void HeadlessDevice::Answer(const std::function<void(bool)>& done) {
+void HeadlessDevice::Answer(const host::Handler<void(bool)>& done) {
     authenticated_ = succeeds_;
     if (done) done(succeeds_);
 }

@@ -1,7 +1,6 @@
 #pragma once
 
 #include <cstddef>
-#include <functional>
 #include <string>
 #include <utility>
 #include <vector>
@@ -26,12 +25,12 @@ public:
     int AuthenticationRequests() const { return requests_; }
 
     host::DeviceInfo Info() const override { return info_; }
-    void Authenticate(std::function<void(bool)> done) override;
+    void Authenticate(host::Handler<void(bool)> done) override;
     bool IsAuthenticated() const override { return authenticated_; }
     std::string GameServicesUserId() const override { return authenticated_ ? userId_ : std::string(); }
 
 private:
-    void Answer(const std::function<void(bool)>& done);
+    void Answer(const host::Handler<void(bool)>& done);
 
     host::DeviceInfo info_;
     bool succeeds_ = false;
@@ -39,7 +38,7 @@ private:
     bool authenticated_ = false;
     bool hold_ = false;
     int requests_ = 0;
-    std::vector<std::function<void(bool)>> waiting_;
+    std::vector<host::Handler<void(bool)>> waiting_;
 };
 
 }  // namespace platform
