@@ -9,6 +9,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "platform/common/simulated_ads.hpp"
+
 namespace runner {
 
 namespace {
@@ -40,6 +42,12 @@ constexpr ActionField kFields[] = {
     {"pointer", "pointer", "a pointer (press, drag, release)"},
     {"canvas", "pointer", "a pointer (press, drag, release)"},
     {"over", "drag", "a drag"},
+    {"fill", "ad-fill", "an ad-fill"},
+    {"seconds", "ad-load-seconds", "an ad-load-seconds"},
+    {"viewer", "ad-viewer", "an ad-viewer"},
+    {"on", "ad-fail", "an ad-fail"},
+    {"error", "ad-fail", "an ad-fail"},
+    {"message", "ad-fail", "an ad-fail"},
 };
 
 const ActionField* FieldOf(std::string_view name) {
@@ -80,7 +88,8 @@ public:
         if (action.empty()) {
             return Fail(
                 " says nothing to do (axis, key, click, inspect, call, load, press, drag, release, app, "
-                "clock or quit)");
+                "clock or quit), nor to the ads (ad-fill, ad-load-seconds, ad-viewer, ad-fail, ad-hand, "
+                "ad-inspect)");
         }
         for (const auto& [key, value] : e_.items()) {
             const ActionField* field = FieldOf(key);
@@ -130,6 +139,7 @@ public:
             ev.Seconds = v.get<double>();
             return true;
         }
+        if (action.rfind("ad-", 0) == 0) return Ad(action, ev);
         if (e_["quit"] != true) return Fail(": \"quit\" must be true (leave the event out to go on)");
         ev.Type = TrackEvent::Kind::Quit;
         return true;
@@ -264,6 +274,93 @@ private:
         return true;
     }
 
+    // A unit id or placement name: what an ad network would take, and nothing a transcript line could break
+    // on.
+    bool AdName(const char* key, std::string& out) {
+        const Json& v = e_[key];
+        bool ok = v.is_string() && !v.get_ref<const std::string&>().empty() &&
+                  v.get_ref<const std::string&>().size() <= kMaxAdName;
+        if (ok) {
+            for (const char c : v.get_ref<const std::string&>()) ok = ok && c > ' ' && c < 0x7f && c != '"';
+        }
+        if (!ok) {
+            return Fail(": \"" + std::string(key) + "\" is " + v.dump() +
+                        ", not an ad unit or placement name (printable, no blanks or quotes, at most " +
+                        std::to_string(kMaxAdName) + " characters)");
+        }
+        out = v.get<std::string>();
+        return true;
+    }
+
+    // A text of the network's own (an error name or message): printable, at most 200 characters.
+    bool AdText(const char* key, std::string& out) {
+        const Json& v = e_[key];
+        bool ok = v.is_string() && v.get_ref<const std::string&>().size() <= kMaxAdName;
+        if (ok) {
+            for (const char c : v.get_ref<const std::string&>()) ok = ok && c >= ' ' && c < 0x7f;
+        }
+        if (!ok)
+            return Fail(": \"" + std::string(key) + "\" must be printable text of at most 200 characters");
+        out = v.get<std::string>();
+        return true;
+    }
+
+    template <std::size_t N>
+    bool Word(const char* key, const std::array<std::string_view, N>& words, std::string& out) {
+        const Json& v = e_[key];
+        if (v.is_string() && OneOf(words, v.get<std::string>())) {
+            out = v.get<std::string>();
+            return true;
+        }
+        std::string list;
+        for (std::string_view w : words) list += (list.empty() ? "" : ", ") + std::string(w);
+        return Fail(": \"" + std::string(key) + "\" is " + v.dump() + ", not one of " + list);
+    }
+
+    bool Ad(std::string_view action, TrackEvent& ev) {
+        ev.Type = TrackEvent::Kind::Ad;
+        const std::string key(action);
+        if (action == "ad-inspect") {
+            ev.Ad = TrackEvent::AdAction::Inspect;
+            if (e_[key] != true) return Fail(": \"ad-inspect\" must be true");
+            return true;
+        }
+        if (action == "ad-hand") {
+            ev.Ad = TrackEvent::AdAction::Hand;
+            return Word("ad-hand", kAdHands, ev.Viewer);
+        }
+        if (!AdName(key.c_str(), ev.Path)) return false;
+        if (action == "ad-fill") {
+            ev.Ad = TrackEvent::AdAction::Fill;
+            if (!e_.contains("fill") || !e_["fill"].is_boolean())
+                return Fail(": \"fill\" must be true or false");
+            ev.Fill = e_["fill"].get<bool>();
+            return true;
+        }
+        if (action == "ad-load-seconds") {
+            ev.Ad = TrackEvent::AdAction::LoadSeconds;
+            if (!e_.contains("seconds")) return Fail(": needs \"seconds\": how long its loads take");
+            return Seconds("seconds", 0, ev.Seconds);
+        }
+        if (action == "ad-viewer") {
+            ev.Ad = TrackEvent::AdAction::Viewer;
+            if (!e_.contains("viewer")) return Fail(": needs \"viewer\" (watch, click, skip, close, person)");
+            return Word("viewer", kAdViewers, ev.Viewer);
+        }
+        ev.Ad = TrackEvent::AdAction::Fail;
+        constexpr std::array<std::string_view, 2> kOn = {"load", "show"};
+        std::string on;
+        if (!e_.contains("on")) return Fail(": needs \"on\": \"load\" or \"show\"");
+        if (!Word("on", kOn, on)) return false;
+        ev.OnShow = on == "show";
+        const char* needsError = ": needs \"error\": the network's error name, such as \"NO_FILL\"";
+        if (!e_.contains("error")) return Fail(needsError);
+        if (!AdText("error", ev.Error)) return false;
+        if (ev.Error.empty()) return Fail(needsError);
+        if (e_.contains("message") && !AdText("message", ev.Message)) return false;
+        return true;
+    }
+
     const Json& e_;
     std::string where_;
     std::string& error_;
@@ -300,6 +397,48 @@ bool ParseTrack(const std::string& text, std::vector<TrackEvent>& events, std::s
     std::stable_sort(events.begin(), events.end(),
                      [](const TrackEvent& a, const TrackEvent& b) { return a.At < b.At; });
     return true;
+}
+
+std::string ApplyAdEvent(const TrackEvent& e, platform::SimulatedAds& ads) {
+    const std::string name = "\"" + e.Path + "\"";
+    switch (e.Ad) {
+        case TrackEvent::AdAction::Fill:
+            ads.SetFill(e.Path, e.Fill);
+            return "ad " + name + (e.Fill ? " fills" : " does not fill");
+        case TrackEvent::AdAction::LoadSeconds:
+            ads.SetLoadSeconds(e.Path, e.Seconds);
+            return "ad " + name + " loads in " + Number(e.Seconds) + " s";
+        case TrackEvent::AdAction::Viewer: {
+            platform::AdViewer viewer = platform::AdViewer::Watch;
+            platform::ParseAdViewer(e.Viewer, viewer);  // checked when the track was read
+            if (e.Path == "*") {
+                ads.SetDefaultViewer(viewer);
+                return "ad viewer of every show from now on: " + e.Viewer;
+            }
+            ads.QueueViewer(e.Path, viewer);
+            return "ad viewer of the next show of " + name + ": " + e.Viewer;
+        }
+        case TrackEvent::AdAction::Fail:
+            if (e.OnShow)
+                ads.FailNextShow(e.Path, {e.Error, e.Message});
+            else
+                ads.FailNextLoad(e.Path, {e.Error, e.Message});
+            return "ad " + name + ": the next " + (e.OnShow ? "show" : "load") + " fails with " + e.Error +
+                   (e.Message.empty() ? "" : " \"" + e.Message + "\"");
+        case TrackEvent::AdAction::Hand:
+            if (!ads.Showing()) return "ad " + e.Viewer + ": nothing is showing";
+            if (e.Viewer == "close")
+                ads.Close();
+            else if (e.Viewer == "skip")
+                ads.Skip();
+            else
+                ads.Click();
+            return "ad " + e.Viewer + " on " + platform::SimulatedAds::KindName(ads.Showing()->Type) + " \"" +
+                   ads.Showing()->Name + "\"";
+        case TrackEvent::AdAction::Inspect:
+            break;
+    }
+    return "ads: " + ads.Describe();
 }
 
 }  // namespace runner

@@ -8,6 +8,10 @@
 
 #include "host/input.hpp"
 
+namespace platform {
+class SimulatedAds;
+}
+
 namespace runner {
 
 // One scripted event of a headless run, applied just before the first frame that reaches its time.
@@ -24,6 +28,15 @@ namespace runner {
 //   {"at": 10, "app": "background"}                              the app leaves the screen ("foreground")
 //   {"at": 11, "clock": 14400}                                   the UTC clock moves 4 hours forward
 //   {"at": 12, "quit": true}                                     end the run
+// The simulated ad networks, by ad unit id or placement name ("*" for ad-viewer: every later show):
+//   {"at": 0, "ad-fill": "test-interstitial-1", "fill": false}     fill, or no fill, from now on
+//   {"at": 0, "ad-load-seconds": "Rewarded_Android", "seconds": 2} how long its loads take
+//   {"at": 0, "ad-viewer": "Rewarded_Android", "viewer": "skip"}   what the viewer does at its next show
+//                                                                  (watch, click, skip, close, person)
+//   {"at": 0, "ad-fail": "Rewarded_Android", "on": "show", "error": "VIDEO_PLAYER_ERROR", "message": "..."}
+//                                                                  its next load or show fails so
+//   {"at": 9, "ad-hand": "close"}                                  close, skip or click the ad on screen
+//   {"at": 9, "ad-inspect": true}                                  print what is showing and the banners
 // "at" counts real (unscaled) seconds from the start of the run, so a paused game still sees its events.
 // Pointer positions are in canvas units (origin bottom-left, y up) of the canvas named by "canvas"
 // (an object path; default: a canvas of the reference 1920 x 1080 with the default scaling), turned into
@@ -43,8 +56,10 @@ struct TrackEvent {
         Background,
         Foreground,
         Clock,
-        Quit
+        Quit,
+        Ad
     };
+    enum class AdAction { Fill, LoadSeconds, Viewer, Fail, Hand, Inspect };
     Kind Type = Kind::Quit;
     double At = 0;
     std::string Axis;
@@ -52,19 +67,26 @@ struct TrackEvent {
     std::optional<double> Until;
     host::KeyCode Key = host::KeyCode::Space;
     std::optional<double> Hold;
-    std::string Path;                // click, call: the object; load: the scene; pointers: the canvas
-    std::vector<std::string> Paths;  // inspect
-    std::string Operation;           // call
-    std::optional<int> Argument;     // call
-    int Pointer = 0;                 // pointers: the id (the mouse is 0, fingers are others)
-    float X = 0, Y = 0;              // pointers: canvas units
-    std::optional<double> Over;      // drag: seconds the move takes, in even steps per frame
-    double Seconds = 0;              // clock: how far the UTC clock moves forward
+    std::string Path;                 // click, call: the object; load: the scene; pointers: the canvas
+    std::vector<std::string> Paths;   // inspect
+    std::string Operation;            // call
+    std::optional<int> Argument;      // call
+    int Pointer = 0;                  // pointers: the id (the mouse is 0, fingers are others)
+    float X = 0, Y = 0;               // pointers: canvas units
+    std::optional<double> Over;       // drag: seconds the move takes, in even steps per frame
+    double Seconds = 0;               // clock: how far the UTC clock moves forward; ad-load-seconds
+    AdAction Ad = AdAction::Inspect;  // ad-*: Path is the unit or placement
+    bool Fill = true;                 // ad-fill
+    std::string Viewer;          // ad-viewer: watch, click, skip, close, person; ad-hand: close, skip, click
+    bool OnShow = false;         // ad-fail: the next show fails, else the next load
+    std::string Error, Message;  // ad-fail: the network's error name and message
 };
 
 // The actions an event may name, one per event.
-inline constexpr std::array<std::string_view, 12> kTrackActions = {
-    "axis", "key", "click", "inspect", "call", "load", "press", "drag", "release", "app", "clock", "quit"};
+inline constexpr std::array<std::string_view, 18> kTrackActions = {
+    "axis",      "key",     "click",   "inspect",   "call", "load",    "press",
+    "drag",      "release", "app",     "clock",     "quit", "ad-fill", "ad-load-seconds",
+    "ad-viewer", "ad-fail", "ad-hand", "ad-inspect"};
 
 // The latest time a track may name ("at", "until", "hold", "over"): a day, the longest run there is.
 inline constexpr double kMaxTrackSeconds = 24 * 60 * 60;
@@ -81,5 +103,15 @@ inline constexpr int kMaxPointerId = 15;
 // Events sorted by time (stable for equal times). False, with the reason in `error` ("event 3: ..."),
 // when malformed.
 bool ParseTrack(const std::string& text, std::vector<TrackEvent>& events, std::string& error);
+
+// Applies an ad event to the simulated networks. Returns the transcript line: what was scripted, or for
+// ad-inspect the state of the networks ("showing rewarded ..., 2.50 s left; banners: ...").
+std::string ApplyAdEvent(const TrackEvent& e, platform::SimulatedAds& ads);
+
+// The ad viewers and hands a track may name.
+inline constexpr std::array<std::string_view, 5> kAdViewers = {"watch", "click", "skip", "close", "person"};
+inline constexpr std::array<std::string_view, 3> kAdHands = {"close", "skip", "click"};
+// An ad name (unit id or placement): printable, no quotes, at most this long.
+inline constexpr std::size_t kMaxAdName = 200;
 
 }  // namespace runner

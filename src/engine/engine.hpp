@@ -44,8 +44,8 @@ public:
 
     // One frame. Its order, in which every behaviour can rely:
     //  1. clocks advance (scaled by the time scale, capped at MaximumDeltaTime); every service that
-    //     delivers answers on the main loop is pumped, in the order of host::PumpedServices (HTTP, then
-    //     the backend), so their handlers run here;
+    //     delivers answers on the main loop is pumped, in the order of host::PumpedServices (HTTP, the
+    //     backend, then both ad networks), so their handlers run here;
     //  1b. the UI event stage: the host's pointer events of the frame, in order, press the topmost control
     //     of the enabled canvases under them, drag and release (button clicks run their bindings here);
     //     the on-screen stick and buttons hold the axes and keys that Update then reads (ui/ui_events.hpp);

@@ -119,7 +119,7 @@ DeviceInfo NullDevice::Info() const {
     return DeviceInfo{"headless-device", "Headless", "Linux"};
 }
 
-void NullDevice::Authenticate(std::function<void(bool)> done) {
+void NullDevice::Authenticate(Handler<void(bool)> done) {
     if (done) done(false);
 }
 

@@ -97,31 +97,40 @@ private:
     std::vector<Pending> pending_;
 };
 
-// Never loads, shows or reports anything.
+// Never loads, shows or reports anything: every ad stays unloaded, so nothing is ever shown. Ids are
+// handed out all the same, so callers keep their usual bookkeeping.
 class NullBannerAds final : public BannerAds {
 public:
-    void SetEvents(Events) override {}
-    void ShowBanner(const std::string&, Size, Position) override {}
-    void HideBanner(const std::string&) override {}
-    void LoadInterstitial(const std::string&) override {}
-    bool IsInterstitialReady(const std::string&) const override { return false; }
-    void ShowInterstitial(const std::string&) override {}
-    void LoadAppOpen(const std::string&) override {}
-    void ShowAppOpen(const std::string&) override {}
+    AdId CreateBanner(const std::string&, Size, AdPosition) override { return nextId_++; }
+    void LoadBanner(AdId) override {}
+    void HideBanner(AdId) override {}
+    void DestroyBanner(AdId) override {}
+    AdId CreateInterstitial(const std::string&, Handler<void()>) override { return nextId_++; }
+    void LoadInterstitial(AdId) override {}
+    bool IsInterstitialLoaded(AdId) const override { return false; }
+    void ShowInterstitial(AdId) override {}
+    void DestroyInterstitial(AdId) override {}
+    void LoadAppOpen(const std::string&, Orientation, Handler<void(AdId, const std::string&)>) override {}
+    void ShowAppOpen(AdId, AppOpenReports) override {}
+    void Pump() override {}
+
+private:
+    AdId nextId_ = 1;
 };
 
 class NullPlacementAds final : public PlacementAds {
 public:
-    void Initialize(const std::string&, bool, Listener) override {}
-    void Load(const std::string&) override {}
-    void Show(const std::string&) override {}
+    void Initialize(const std::string&, bool, InitializationListener) override {}
+    void Load(const std::string&, LoadListener) override {}
+    void Show(const std::string&, ShowListener) override {}
+    void Pump() override {}
 };
 
 class NullDevice final : public Device {
 public:
     DeviceInfo Info() const override;
     // There is no game-services player here: answers false at once.
-    void Authenticate(std::function<void(bool)> done) override;
+    void Authenticate(Handler<void(bool)> done) override;
     bool IsAuthenticated() const override { return false; }
     std::string GameServicesUserId() const override { return {}; }
 };

@@ -34,7 +34,8 @@ void GameSettings::Describe(engine::FieldsBuilder<GameSettings>& f) {
         .Field("JsonURL", &GameSettings::JsonURL)
         .Field("PC", &GameSettings::PC)
         .Field("Andriod", &GameSettings::Andriod)
-        .Field("iOS", &GameSettings::iOS);
+        .Field("iOS", &GameSettings::iOS)
+        .Field("AppOpenAdUnitId", &GameSettings::AppOpenAdUnitId);
 }
 
 std::shared_ptr<GameSettings> GameSettings::LoadAsset(engine::AssetStore& store, const std::string& name,

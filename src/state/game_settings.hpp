@@ -20,6 +20,7 @@ struct GameSettings {
     bool PC = false;         // log in with the custom id
     bool Andriod = false;    // log in with the Android device id
     bool iOS = false;        // log in with the game-services account
+    std::string AppOpenAdUnitId = "test-app-open";  // the first ad network's app-open ad unit
 
     std::string Name;  // the asset's name; not a setting
 

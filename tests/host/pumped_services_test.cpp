@@ -67,8 +67,8 @@ TEST(PumpedServices, ListsHttpThenTheBackendWhateverElseIsPlugged) {
     host::Services services;
     services.Backend = &backend;
     services.Http = &http;
-    host::NullBannerAds banners;  // services that answer nothing on the main loop are not on the list
-    services.BannerAds = &banners;
+    host::NullDevice device;  // services that answer nothing on the main loop are not on the list
+    services.Device = &device;
     PumpAll(services);
     EXPECT_EQ(journal, (Journal{"http", "backend"}));
 }
@@ -80,21 +80,25 @@ TEST(PumpedServices, EmptySlotsAreLeftOutAndNullServicesStillJoin) {
     services.Backend = &backend;
     EXPECT_EQ(host::PumpedServices(services).size(), 1u);
 
-    // Filled with the null HTTP, which fails its requests from its own Pump: it must be on the list.
+    // Filled with the null HTTP, which fails its requests from its own Pump: it must be on the list, and
+    // so must the null ad networks, in slot order.
     const host::Services filled = host::WithNullServices(services);
     const std::vector<host::MainLoopService*> pumped = host::PumpedServices(filled);
-    ASSERT_EQ(pumped.size(), 2u);
+    ASSERT_EQ(pumped.size(), 4u);
     EXPECT_EQ(pumped[0], static_cast<host::MainLoopService*>(filled.Http));
     EXPECT_EQ(pumped[1], static_cast<host::MainLoopService*>(&backend));
+    EXPECT_EQ(pumped[2], static_cast<host::MainLoopService*>(filled.BannerAds));
+    EXPECT_EQ(pumped[3], static_cast<host::MainLoopService*>(filled.PlacementAds));
 }
 
 TEST(PumpedServices, NullHttpAnswersOnlyWhenPumpedThroughTheList) {
     host::Services services = host::WithNullServices({});
     int answers = 0;
-    services.Http->Get("https://example.invalid/config", [&answers](const host::HttpResponse& r) {
-        EXPECT_TRUE(r.NetworkError);
-        ++answers;
-    });
+    services.Http->Get("https://example.invalid/config",
+                       host::HttpCallback::Unowned([&answers](const host::HttpResponse& r) {
+                           EXPECT_TRUE(r.NetworkError);
+                           ++answers;
+                       }));
     EXPECT_EQ(answers, 0);
     PumpAll(services);
     EXPECT_EQ(answers, 1);

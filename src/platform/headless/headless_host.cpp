@@ -25,6 +25,8 @@ host::Services HeadlessHost::Services() {
     s.App = &App;
     s.Physics = physics_.get();
     s.Renderer = &Renderer;
+    s.BannerAds = &Ads;
+    s.PlacementAds = &Ads;
     return host::WithNullServices(s);
 }
 

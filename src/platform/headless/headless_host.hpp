@@ -7,6 +7,7 @@
 #include "host/null_services.hpp"
 #include "host/services.hpp"
 #include "platform/common/bullet_physics.hpp"
+#include "platform/common/simulated_ads.hpp"
 #include "platform/headless/fixed_clock.hpp"
 #include "platform/headless/headless_app.hpp"
 #include "platform/headless/headless_device.hpp"
@@ -18,7 +19,8 @@
 namespace platform {
 
 // Every service of the headless host in one place: deterministic, recorded, scriptable. Preferences are a
-// real SQLite file when a folder is given, otherwise kept in memory. Physics is a real Bullet world.
+// real SQLite file when a folder is given, otherwise kept in memory. Physics is a real Bullet world. The
+// ad networks are simulated (platform/common/simulated_ads.hpp) and scripted through Ads.
 class HeadlessHost {
 public:
     explicit HeadlessHost(const std::filesystem::path& prefsFolder = {}, std::FILE* echoLog = nullptr);
@@ -35,6 +37,7 @@ public:
     FixedClock Clock;
     HeadlessDevice Device;
     HeadlessApp App;
+    SimulatedAds Ads;  // both ad networks, in test mode: every load fills, every show is watched
     host::Preferences& Prefs() { return *prefs_; }
     BulletPhysics& Physics() { return *physics_; }
 
