@@ -12,6 +12,11 @@
 // controls), handed to the headless host's recording renderer, which copies it. BM_LevelRenderStage
 // times that stage alone against the whole frame it ends.
 //
+// BM_LevelEnd is the level end: the hero reaches the finish and the success screen plays its presentation
+// (the panel and rays fill, three stars light a second apart, 60 coins count up one a frame, the buttons pop
+// in, the ads are asked for) over and over; "finished" is the screen once its presentation is over, with
+// only its endless ray turn and button pulse left. It runs last: it ends the level the others play.
+//
 // Allocations count operator new, Bullet's blocks included (alloc_counter.hpp). The information-level log
 // lines the hero writes on every jump ("Jumpinggggggggg") and crate hit are not listened to, as in a release
 // build; warnings and errors still are. The level's sounds go to a host that counts them without keeping a
@@ -29,11 +34,15 @@
 #include "engine/physics/box_collider.hpp"
 #include "engine/physics/rigidbody.hpp"
 #include "game/register_game.hpp"
+#include "gameplay/game_timer.hpp"
 #include "gameplay/gameplay_handler.hpp"
 #include "gameplay/zemko_controller.hpp"
 #include "host/audio_output.hpp"
+#include "level_ui/level_complete_handler.hpp"
+#include "level_ui/ui_manager.hpp"
 #include "paired_timer.hpp"
 #include "platform/headless/headless_host.hpp"
+#include "state/game_manager.hpp"
 
 namespace {
 
@@ -128,6 +137,8 @@ struct Level {
         }
         engine.ClickButton("Canvas/CinematicPanel/Skip");
         for (int i = 0; i < 240; ++i) Walk();  // the count-down
+        // The level's countdown would run out within the benchmarks and freeze the game for its offer.
+        if (auto* timer = game::GameTimer::instance.Get()) timer->finalcountdown = 1e7f;
         hero = engine.Find("Heroes/Zemko");
         zemko = hero ? hero->GetComponent<game::ZemkoController>() : nullptr;
         if (hero) hero->SetPosition(kArena);
@@ -308,5 +319,71 @@ void BM_LevelRenderStage(benchmark::State& state) {
     state.counters["text_runs"] = double(list.Texts.size());
 }
 BENCHMARK(BM_LevelRenderStage)->Unit(benchmark::kMicrosecond)->Apply(bench::WithSpread);
+
+// The level end: the success screen's presentation running, started again each time it ends (phase 0, with
+// the ad requests at its end as the game makes them; phase 1, with the ad switches off, so that the
+// mediation does nothing and the screen's own work is alone), or finished (phase 2, ads off too). The
+// presentation's chains and routines, once warm, allocate nothing; finished, they leave nothing to step but
+// the screen's two endless tweens (the rays' turn and Next's pulse).
+void BM_LevelEnd(benchmark::State& state) {
+    Level& level = TheLevel();
+    const int phase = static_cast<int>(state.range(0));
+    const bool finished = phase == 2;
+    constexpr int kCoins = 60;
+    // Opening 0.4 s, stars 3 s, coins 0.2 s and a frame each, reward 0.2 s, 3 s, buttons 0.8 s: 8.6 s.
+    constexpr int kPresentation = 540;
+    auto* ui = game::UIManager::instance.Get();
+    auto* flow = game::GameplayHandler::instance.Get();
+    auto* manager = game::GameManager::instance.Get();
+    if (!ui || !flow || !manager || !manager->GData) {
+        state.SkipWithError("no level to end");
+        return;
+    }
+    game::GameData& progress = *manager->GData;
+    progress.BannerAd = progress.CompAd = phase == 0;
+    auto* screen = game::LevelCompleteHandler::Instance.Get();
+    if (!screen) {
+        ui->OnLevelSuccess();  // the first end: banking, unlocking, saving and the screen's creation
+        screen = game::LevelCompleteHandler::Instance.Get();
+        if (!screen) {
+            state.SkipWithError("no success screen");
+            return;
+        }
+    }
+    const auto open = [&] {
+        flow->StarsLength = 3;
+        flow->CoinsEarned = kCoins;
+        screen->OpenLevelComplete();
+    };
+    open();
+    for (int i = 0; i < kPresentation; ++i) level.Walk();  // warm: one whole presentation
+    if (!finished) open();
+    int frame = 0;
+    std::uint64_t allocations = 0;
+    for (auto _ : state) {
+        if (!finished && ++frame % kPresentation == 0) {
+            state.PauseTiming();
+            open();
+            state.ResumeTiming();
+        }
+        const std::uint64_t before = bench::AllocationCount();
+        level.Walk();
+        allocations += bench::AllocationCount() - before;
+    }
+    progress.BannerAd = progress.CompAd = true;
+    const double frames = double(state.iterations());
+    state.counters["allocs/frame"] = double(allocations) / frames;
+    if (!finished) state.counters["allocs/presentation"] = double(allocations) * kPresentation / frames;
+    state.counters["tweens"] = double(level.engine.Tweens().ActiveCount());
+    state.counters["presentations"] = finished ? 0.0 : frames / kPresentation;
+    state.counters["ui_quads"] = double(level.host.Renderer.Last().Quads.size());
+}
+BENCHMARK(BM_LevelEnd)
+    ->ArgName("phase")
+    ->Arg(0)
+    ->Arg(1)
+    ->Arg(2)
+    ->Unit(benchmark::kMicrosecond)
+    ->Apply(bench::WithSpread);
 
 }  // namespace

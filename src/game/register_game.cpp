@@ -19,6 +19,9 @@
 #include "level_objects/self_destroying.hpp"
 #include "level_objects/spider_movement.hpp"
 #include "level_objects/texture_scrolling.hpp"
+#include "level_ui/level_complete_handler.hpp"
+#include "level_ui/level_fail_handler.hpp"
+#include "level_ui/pause_panel_handler.hpp"
 #include "level_ui/ui_manager.hpp"
 #include "state/game_manager.hpp"
 #include "state/play_fab_manager.hpp"
@@ -45,6 +48,9 @@ void RegisterGame(engine::Registry& registry) {
     registry.Add<DamageByPlayer>();
     registry.Add<PickableManager>();
     registry.Add<UIManager>();
+    registry.Add<LevelCompleteHandler>();
+    registry.Add<LevelFailHandler>();
+    registry.Add<PausePanelHandler>();
     registry.Add<MonetizationManager>();
     registry.Add<ServerCalling>();
     RegisterAudio(registry);
