@@ -38,7 +38,21 @@ struct DrawRange {
     std::uint32_t Count = 0;
 };
 
+// The material a mesh's model gives one primitive of the mesh (its base colour and base colour texture).
+struct PrimitiveMaterial {
+    Rgba BaseColor;                        // straight alpha; white for a primitive its model gives none
+    const TextureData* Texture = nullptr;  // the model's base colour texture; null: none
+    const void* Source = nullptr;          // the model's material: an identity for tests and logs
+};
+
 // One mesh renderer as drawn this frame.
+//
+// A mesh with Materials (Count == Mesh->Primitives.size(), one per primitive, in order) is drawn
+// primitive by primitive: primitive i with colour Materials[i].BaseColor times Color (channel by
+// channel, alpha too), textured by the renderer's own Texture when it has one, else by
+// Materials[i].Texture, else untextured; TextureOffset and TextureScale apply to whichever texture is
+// drawn. A mesh without (Count 0: built-in shapes, meshes made in code, models with no materials) is
+// drawn whole with Color and Texture, as before.
 struct MeshDraw {
     Mat4 World;                            // model to world
     const MeshData* Mesh = nullptr;        // never null in a draw list
@@ -51,6 +65,7 @@ struct MeshDraw {
     // inverse bind matrix); World is applied after. Count 0: drawn in its bind pose.
     DrawRange Pose;
     const void* Source = nullptr;  // the component drawn: an identity for tests and logs, never read
+    DrawRange Materials;           // in DrawList::Materials, see above
 };
 
 // One particle system that is playing this frame.
@@ -99,16 +114,24 @@ struct UiQuad {
 };
 
 enum class TextAlign : std::uint8_t { Left, Center, Right };
+enum class TextVerticalAlign : std::uint8_t { Top, Middle, Bottom };
 
+// A label's text, laid out inside Rect: lines break at '\n' only; each line is placed by Align (its
+// advance width against the rectangle's left edge, centre or right edge), and the block of lines by
+// VerticalAlign: Top puts the first baseline one Ascent below the rectangle's top, Bottom the last
+// baseline one Descent above its bottom, Middle centres the block (lines * LineHeight) vertically.
+// Font metrics are at Font->PixelSize; a renderer scales them by PixelSize / Font->PixelSize.
 struct TextRun {
     ScreenRect Rect;                 // the label's rectangle; the text is laid out inside it
-    const FontData* Font = nullptr;  // null: the renderer's fallback font
+    const FontData* Font = nullptr;  // the label's font (the game's default when it names none); null
+                                     // only when no font could be loaded: the renderer's fallback font
     float PixelSize = 0;             // font size scaled to the screen
     DrawRange Text;                  // bytes of UTF-8 in DrawList::TextChars; see DrawList::TextOf
     Rgba Color;
     TextAlign Align = TextAlign::Left;
     std::uint32_t Order = 0;
     const void* Source = nullptr;
+    TextVerticalAlign VerticalAlign = TextVerticalAlign::Top;
 };
 
 // One enabled canvas; passes come after every camera pass, in the order of the canvases' SortOrder
@@ -130,6 +153,7 @@ struct DrawList {
     std::vector<MeshDraw> Meshes;
     std::vector<ParticleDraw> Particles;
     std::vector<Mat4> PoseMatrices;
+    std::vector<PrimitiveMaterial> Materials;
     std::vector<CanvasPass> Canvases;
     std::vector<UiQuad> Quads;
     std::vector<TextRun> Texts;
@@ -141,6 +165,7 @@ struct DrawList {
         Meshes.clear();
         Particles.clear();
         PoseMatrices.clear();
+        Materials.clear();
         Canvases.clear();
         Quads.clear();
         Texts.clear();
@@ -152,6 +177,9 @@ struct DrawList {
         return Slice(Particles, pass.Particles);
     }
     std::span<const Mat4> PoseOf(const MeshDraw& draw) const { return Slice(PoseMatrices, draw.Pose); }
+    std::span<const PrimitiveMaterial> MaterialsOf(const MeshDraw& draw) const {
+        return Slice(Materials, draw.Materials);
+    }
     std::span<const UiQuad> QuadsOf(const CanvasPass& pass) const { return Slice(Quads, pass.Quads); }
     std::span<const TextRun> TextsOf(const CanvasPass& pass) const { return Slice(Texts, pass.Texts); }
     std::string_view TextOf(const TextRun& run) const {

@@ -231,4 +231,105 @@ TEST_F(RenderCanvasTest, TheRecordedTextIsTheLabelsTextAtTheFrame) {
     EXPECT_EQ(Drawn().TextOf(*TextOf("Canvas/CoinsText")), coins.Value);
 }
 
+TEST_F(RenderCanvasTest, WithoutTheGameFontLabelsFallBackToTheRenderersAndThatIsReportedOnce) {
+    // This content folder has no fonts at all.
+    Run(0.5);
+    ASSERT_NE(TextOf("Canvas/CoinsText"), nullptr);
+    EXPECT_EQ(TextOf("Canvas/CoinsText")->Font, nullptr);
+    EXPECT_EQ(TextOf("Canvas/Panel/Caption")->Font, nullptr);
+    EXPECT_EQ(host.Log.Count(host::LogLevel::Error, "fonts/DejaVuSans.ttf"), 1u);
+}
+
+// Labels in the game's font and in fonts of their own, placed by their alignment.
+constexpr const char* kLabels = R"({"objects": [
+  {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+    {"name": "Plain", "rect": {"size": [400, 60]}, "components": [{"type": "Text", "fields": {"Value": "plain"}}]},
+    {"name": "Other", "rect": {"size": [400, 60]}, "components": [{"type": "Text", "fields": {"Value": "other"}}]},
+    {"name": "Small", "rect": {"size": [400, 60]},
+     "components": [{"type": "Text", "fields": {"Value": "small", "FontSize": 32, "Font": "fonts/DejaVuSans.ttf@32",
+                                                "Alignment": "MiddleCenter"}}]},
+    {"name": "Missing", "rect": {"size": [400, 60]},
+     "components": [{"type": "Text", "fields": {"Value": "missing", "Font": "fonts/Missing.ttf", "Alignment": "LowerRight"}}]}]}
+]})";
+
+class RenderLabelTest : public testing_support::ContentFixture {
+protected:
+    RenderLabelTest() {
+        content.CopyFromGame("fonts/DejaVuSans.ttf");
+        content.Scene("Labels", kLabels);
+    }
+    void SetUp() override { ASSERT_TRUE(engine.LoadSceneNow("Labels")); }
+    engine::Text& Label(const char* name) {
+        return *engine.Find(std::string("Canvas/") + name)->GetComponent<engine::Text>();
+    }
+    const host::TextRun& DrawnText(const char* name) {
+        const host::TextRun* run = host.Renderer.TextRunOf(&Label(name));
+        EXPECT_NE(run, nullptr) << name;
+        static const host::TextRun none;
+        return run ? *run : none;
+    }
+};
+
+TEST_F(RenderLabelTest, ALabelIsDrawnInItsOwnFontOrTheGamesAndPlacedByItsAlignment) {
+    Frame();
+    Frame();
+    // No font named: the game's own, loaded once and shared.
+    const host::FontData* game = DrawnText("Plain").Font;
+    ASSERT_NE(game, nullptr);
+    EXPECT_EQ(game->Name, "fonts/DejaVuSans.ttf");
+    EXPECT_EQ(game->PixelSize, 48);
+    EXPECT_FALSE(game->Glyphs.empty());
+    EXPECT_EQ(DrawnText("Other").Font, game);
+    EXPECT_EQ(DrawnText("Plain").Align, host::TextAlign::Left);
+    EXPECT_EQ(DrawnText("Plain").VerticalAlign, host::TextVerticalAlign::Top);
+    // A font of its own, rasterised at its own size, centred both ways.
+    ASSERT_NE(DrawnText("Small").Font, nullptr);
+    EXPECT_EQ(DrawnText("Small").Font->Name, "fonts/DejaVuSans.ttf@32");
+    EXPECT_EQ(DrawnText("Small").Font->PixelSize, 32);
+    EXPECT_EQ(DrawnText("Small").PixelSize, 32);
+    EXPECT_EQ(DrawnText("Small").Align, host::TextAlign::Center);
+    EXPECT_EQ(DrawnText("Small").VerticalAlign, host::TextVerticalAlign::Middle);
+    // A font that is not there: named once in the log, and the game's font drawn instead.
+    EXPECT_EQ(DrawnText("Missing").Font, game);
+    EXPECT_EQ(DrawnText("Missing").Align, host::TextAlign::Right);
+    EXPECT_EQ(DrawnText("Missing").VerticalAlign, host::TextVerticalAlign::Bottom);
+    EXPECT_EQ(host.Log.Count(host::LogLevel::Error, "fonts/Missing.ttf"), 1u);
+    EXPECT_EQ(host.Log.Count(host::LogLevel::Error), 1u);
+
+    // Naming another font later draws that one.
+    Label("Other").Font = "fonts/DejaVuSans.ttf@32";
+    Frame();
+    EXPECT_EQ(DrawnText("Other").Font, DrawnText("Small").Font);
+    Label("Other").Font.clear();
+    Frame();
+    EXPECT_EQ(DrawnText("Other").Font, game);
+}
+
+TEST_F(RenderLabelTest, EveryAlignmentSplitsIntoARowAndAColumn) {
+    using A = host::TextAlign;
+    using V = host::TextVerticalAlign;
+    const struct {
+        engine::TextAnchor Anchor;
+        A Align;
+        V Vertical;
+    } cases[] = {
+        {engine::TextAnchor::UpperLeft, A::Left, V::Top},
+        {engine::TextAnchor::UpperCenter, A::Center, V::Top},
+        {engine::TextAnchor::UpperRight, A::Right, V::Top},
+        {engine::TextAnchor::MiddleLeft, A::Left, V::Middle},
+        {engine::TextAnchor::MiddleCenter, A::Center, V::Middle},
+        {engine::TextAnchor::MiddleRight, A::Right, V::Middle},
+        {engine::TextAnchor::LowerLeft, A::Left, V::Bottom},
+        {engine::TextAnchor::LowerCenter, A::Center, V::Bottom},
+        {engine::TextAnchor::LowerRight, A::Right, V::Bottom},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(static_cast<int>(c.Anchor));
+        Label("Plain").Alignment = c.Anchor;
+        Frame();
+        EXPECT_EQ(DrawnText("Plain").Align, c.Align);
+        EXPECT_EQ(DrawnText("Plain").VerticalAlign, c.Vertical);
+    }
+}
+
 }  // namespace

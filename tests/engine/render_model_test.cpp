@@ -21,7 +21,8 @@ constexpr const char* kStrip = R"({"parameters": [], "defaultState": "Rest",
 class RenderModelTest : public testing_support::ContentFixture {
 protected:
     RenderModelTest() {
-        for (const char* file : {"models/cube.glb", "models/two_bone.glb", "textures/checker.png"}) {
+        for (const char* file :
+             {"models/cube.glb", "models/two_bone.glb", "models/two_materials.glb", "textures/checker.png"}) {
             std::filesystem::create_directories((content.Dir() / file).parent_path());
             std::filesystem::copy_file(kFixtures / file, content.Dir() / file);
         }
@@ -57,6 +58,69 @@ TEST_F(RenderModelTest, AModelsMeshIsDrawnWithItsTextureAndItsRenderersOffset) {
     ASSERT_NE(host.Renderer.MeshOf(&other), nullptr);
     EXPECT_EQ(host.Renderer.MeshOf(&other)->Mesh, draw->Mesh);
     EXPECT_EQ(host.Renderer.MeshOf(&other)->Texture, nullptr);
+    EXPECT_EQ(host.Log.Count(host::LogLevel::Error), 0u);
+}
+
+TEST_F(RenderModelTest, EachPrimitiveOfAModelsMeshIsDrawnWithItsOwnMaterial) {
+    engine::MeshRenderer& pair = AddMesh("Pair", "models/two_materials.glb#Pair");
+    pair.Material().Color = {0.5f, 1, 1, 1};
+    engine::MeshRenderer& crate = AddMesh("Crate", "models/cube.glb");
+    engine::MeshRenderer& box = AddMesh("Box", "Cube");
+    // A second camera: both passes name the same materials.
+    engine.CreateObject("Camera2").AddComponent<engine::Camera>()->Depth = 1;
+    Frame();
+    const host::DrawList& list = host.Renderer.Last();
+    ASSERT_EQ(list.Cameras.size(), 2u);
+
+    const host::MeshDraw* draw = host.Renderer.MeshOf(&pair);
+    ASSERT_NE(draw, nullptr);
+    ASSERT_EQ(draw->Mesh->Primitives.size(), 3u);
+    // The renderer's tint stays its own; the renderer multiplies it by each primitive's colour.
+    EXPECT_EQ(draw->Color, (host::Rgba{0.5f, 1, 1, 1}));
+    const auto materials = list.MaterialsOf(*draw);
+    ASSERT_EQ(materials.size(), 3u);
+    struct Expected {
+        host::Rgba Color;
+        bool Textured;
+        bool FromTheModel;
+    };
+    const Expected expected[] = {
+        {{0, 0, 1, 1}, false, true}, {{1, 1, 1, 0.5f}, true, true}, {{}, false, false}};
+    for (std::size_t i = 0; i < 3; ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(materials[i].BaseColor, expected[i].Color);
+        EXPECT_EQ(materials[i].Texture != nullptr, expected[i].Textured);
+        EXPECT_EQ(materials[i].Source != nullptr, expected[i].FromTheModel);
+    }
+    EXPECT_NE(materials[0].Source, materials[1].Source);
+    ASSERT_NE(materials[1].Texture, nullptr);
+    EXPECT_EQ(materials[1].Texture->Width, 4);
+    EXPECT_EQ(materials[1].Texture->Name, "models/two_materials.glb#checker");
+    // The renderer has no texture of its own, so the model's is the one drawn.
+    EXPECT_EQ(draw->Texture, nullptr);
+
+    for (const host::CameraPass& pass : list.Cameras) {
+        for (const host::MeshDraw& d : list.MeshesOf(pass)) {
+            if (d.Source == &pair) {
+                EXPECT_EQ(d.Materials.First, draw->Materials.First);
+            }
+        }
+    }
+
+    // The cube's one primitive has the file's red, textured material; a built-in shape has none.
+    ASSERT_NE(host.Renderer.MeshOf(&crate), nullptr);
+    const auto cubeMaterials = list.MaterialsOf(*host.Renderer.MeshOf(&crate));
+    ASSERT_EQ(cubeMaterials.size(), 1u);
+    EXPECT_EQ(cubeMaterials[0].BaseColor, (host::Rgba{1, 0, 0, 1}));
+    EXPECT_NE(cubeMaterials[0].Texture, nullptr);
+    ASSERT_NE(host.Renderer.MeshOf(&box), nullptr);
+    EXPECT_EQ(host.Renderer.MeshOf(&box)->Materials.Count, 0u);
+
+    // Drawing another mesh drops the old model's materials.
+    pair.Mesh = "Quad";
+    Frame();
+    ASSERT_NE(host.Renderer.MeshOf(&pair), nullptr);
+    EXPECT_EQ(host.Renderer.MeshOf(&pair)->Materials.Count, 0u);
     EXPECT_EQ(host.Log.Count(host::LogLevel::Error), 0u);
 }
 

@@ -1,6 +1,7 @@
 // Writes the small assets the tests load, from code, into the folder given (laid out as a content
-// folder): a textured cube and a skinned two-bone strip with two clips as glTF binaries, a PNG, a 9-slice
-// sprite file, and a copy of Debian's DejaVu Sans (fonts-dejavu-core; its licence travels with it).
+// folder): a textured cube, a mesh of three primitives with two materials and a skinned two-bone strip
+// with two clips as glTF binaries, a PNG, a 9-slice sprite file, and a copy of Debian's DejaVu Sans
+// (fonts-dejavu-core; its licence travels with it).
 // The same bytes every run, so a test can name exact values.
 #include <array>
 #include <cmath>
@@ -14,102 +15,19 @@
 
 #include <nlohmann/json.hpp>
 
+#include "glb_builder.hpp"
+
 #define STB_IMAGE_WRITE_IMPLEMENTATION
 #include <stb_image_write.h>
 
 namespace {
 
 namespace fs = std::filesystem;
-using Json = nlohmann::json;
+using glb::GlbBuilder;
+using glb::Json;
 
 constexpr const char* kDebianFont = "/usr/share/fonts/truetype/dejavu/DejaVuSans.ttf";
 constexpr const char* kDebianFontLicence = "/usr/share/doc/fonts-dejavu-core/copyright";
-
-// The binary buffer of one file and its views and accessors, appended to as data is added.
-class GlbBuilder {
-public:
-    Json Root = {{"asset", {{"version", "2.0"}, {"generator", "make_fixture_assets"}}}};
-
-    // Adds the values as one accessor; returns its index.
-    int Floats(const std::vector<float>& values, const char* type, int components, bool withBounds = false,
-               int target = 0) {
-        const int view = View(values.data(), values.size() * 4, target);
-        Json a = {{"bufferView", view},
-                  {"componentType", 5126},
-                  {"count", values.size() / static_cast<std::size_t>(components)},
-                  {"type", type}};
-        if (withBounds) {
-            std::vector<float> lo(static_cast<std::size_t>(components), 1e30f),
-                hi(static_cast<std::size_t>(components), -1e30f);
-            for (std::size_t i = 0; i < values.size(); ++i) {
-                lo[i % static_cast<std::size_t>(components)] =
-                    std::min(lo[i % static_cast<std::size_t>(components)], values[i]);
-                hi[i % static_cast<std::size_t>(components)] =
-                    std::max(hi[i % static_cast<std::size_t>(components)], values[i]);
-            }
-            a["min"] = lo;
-            a["max"] = hi;
-        }
-        return Add("accessors", a);
-    }
-    int Shorts(const std::vector<std::uint16_t>& values, const char* type, int components, int target = 0) {
-        const int view = View(values.data(), values.size() * 2, target);
-        return Add("accessors", {{"bufferView", view},
-                                 {"componentType", 5123},
-                                 {"count", values.size() / static_cast<std::size_t>(components)},
-                                 {"type", type}});
-    }
-    int Image(const std::vector<std::uint8_t>& png) {
-        const int view = View(png.data(), png.size(), 0);
-        return Add("images", {{"bufferView", view}, {"mimeType", "image/png"}, {"name", "checker"}});
-    }
-    int Add(const char* list, Json item) {
-        Json& l = Root[list];
-        if (l.is_null()) l = Json::array();
-        l.push_back(std::move(item));
-        return static_cast<int>(l.size()) - 1;
-    }
-
-    bool Write(const fs::path& file) {
-        Root["buffers"] = Json::array({{{"byteLength", bin_.size()}}});
-        std::string json = Root.dump();
-        while (json.size() % 4) json += ' ';
-        while (bin_.size() % 4) bin_.push_back(0);
-        std::vector<std::uint8_t> out;
-        const auto u32 = [&](std::uint32_t v) {
-            for (int i = 0; i < 4; ++i) out.push_back(static_cast<std::uint8_t>(v >> (8 * i)));
-        };
-        u32(0x46546C67);  // "glTF"
-        u32(2);
-        u32(static_cast<std::uint32_t>(12 + 8 + json.size() + 8 + bin_.size()));
-        u32(static_cast<std::uint32_t>(json.size()));
-        u32(0x4E4F534A);  // "JSON"
-        out.insert(out.end(), json.begin(), json.end());
-        u32(static_cast<std::uint32_t>(bin_.size()));
-        u32(0x004E4942);  // "BIN"
-        out.insert(out.end(), bin_.begin(), bin_.end());
-        return WriteBytes(file, out);
-    }
-
-    static bool WriteBytes(const fs::path& file, const std::vector<std::uint8_t>& bytes) {
-        fs::create_directories(file.parent_path());
-        std::ofstream f(file, std::ios::binary);
-        f.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
-        return static_cast<bool>(f);
-    }
-
-private:
-    int View(const void* data, std::size_t bytes, int target) {
-        while (bin_.size() % 4) bin_.push_back(0);
-        const std::size_t offset = bin_.size();
-        const auto* p = static_cast<const std::uint8_t*>(data);
-        bin_.insert(bin_.end(), p, p + bytes);
-        Json v = {{"buffer", 0}, {"byteOffset", offset}, {"byteLength", bytes}};
-        if (target) v["target"] = target;
-        return Add("bufferViews", v);
-    }
-    std::vector<std::uint8_t> bin_;
-};
 
 // A 4x4 picture: red, green, blue and white quarters (each 2x2), opaque but for the white quarter at
 // half alpha.
@@ -138,7 +56,7 @@ std::vector<std::uint8_t> CheckerPng() {
 // A unit cube centred on the origin, one quad per face, with normals and uvs, a red material with the
 // checker texture.
 bool WriteCube(const fs::path& file, const std::vector<std::uint8_t>& png) {
-    GlbBuilder b;
+    GlbBuilder b("make_fixture_assets");
     std::vector<float> positions, normals, uvs;
     std::vector<std::uint16_t> indices;
     // Per face: its normal and two axes across it with u x v = normal, so that the corners (-u -v),
@@ -186,7 +104,7 @@ bool WriteCube(const fs::path& file, const std::vector<std::uint8_t>& png) {
 // Clip "Bend": Tip turns 90 degrees about +z over one second. Clip "Lift": Root rises one unit over two
 // seconds. The joints are listed child first, so a reader must order them itself.
 bool WriteTwoBone(const fs::path& file) {
-    GlbBuilder b;
+    GlbBuilder b("make_fixture_assets");
     std::vector<float> positions, normals;
     std::vector<std::uint16_t> joints, indices;
     std::vector<float> weights;
@@ -244,6 +162,42 @@ bool WriteTwoBone(const fs::path& file) {
     return b.Write(file);
 }
 
+// Three unit squares side by side on the x axis, facing -z, as the three primitives of one mesh "Pair":
+// the first with the material "Blue" (plain blue), the second with "Checkered" (the checker texture at
+// half alpha), the third with none. The squares are at x = -1.5..-0.5, -0.5..0.5 and 0.5..1.5.
+bool WriteTwoMaterials(const fs::path& file, const std::vector<std::uint8_t>& png) {
+    GlbBuilder b("make_fixture_assets");
+    b.Image(png);
+    b.Add("textures", {{"source", 0}});
+    Json blue;
+    blue["baseColorFactor"] = {0, 0, 1, 1};
+    b.Add("materials", Json{{"name", "Blue"}, {"pbrMetallicRoughness", blue}});
+    Json checkered;
+    checkered["baseColorFactor"] = {1, 1, 1, 0.5};
+    checkered["baseColorTexture"]["index"] = 0;
+    b.Add("materials", Json{{"name", "Checkered"}, {"pbrMetallicRoughness", checkered}});
+    Json primitives = Json::array();
+    for (int square = 0; square < 3; ++square) {
+        const float x0 = static_cast<float>(square) - 1.5f;
+        // glTF's -z faces the game's +z camera side after the mirror; counter-clockwise seen from -z.
+        const std::vector<float> positions = {x0, 0, 0, x0, 1, 0, x0 + 1, 1, 0, x0 + 1, 0, 0};
+        const std::vector<float> normals = {0, 0, -1, 0, 0, -1, 0, 0, -1, 0, 0, -1};
+        const std::vector<float> uvs = {0, 1, 0, 0, 1, 0, 1, 1};
+        Json primitive;
+        primitive["attributes"] = {{"POSITION", b.Floats(positions, "VEC3", 3, true, 34962)},
+                                   {"NORMAL", b.Floats(normals, "VEC3", 3, false, 34962)},
+                                   {"TEXCOORD_0", b.Floats(uvs, "VEC2", 2, false, 34962)}};
+        primitive["indices"] = b.Shorts({0, 1, 2, 0, 2, 3}, "SCALAR", 1, 34963);
+        if (square < 2) primitive["material"] = square;
+        primitives.push_back(primitive);
+    }
+    b.Add("meshes", Json{{"name", "Pair"}, {"primitives", primitives}});
+    b.Add("nodes", {{"name", "Pair"}, {"mesh", 0}});
+    b.Add("scenes", {{"nodes", {0}}});
+    b.Root["scene"] = 0;
+    return b.Write(file);
+}
+
 bool WriteText(const fs::path& file, const std::string& text) {
     fs::create_directories(file.parent_path());
     std::ofstream f(file, std::ios::binary);
@@ -263,6 +217,7 @@ int main(int argc, char** argv) {
     std::error_code ec;
     bool ok = GlbBuilder::WriteBytes(out / "textures" / "checker.png", png) &&
               WriteCube(out / "models" / "cube.glb", png) && WriteTwoBone(out / "models" / "two_bone.glb") &&
+              WriteTwoMaterials(out / "models" / "two_materials.glb", png) &&
               WriteText(out / "sprites" / "panel.json",
                         R"({"texture": "textures/checker.png", "rect": [0, 0, 4, 4], "border": [1, 1, 1, 1]})"
                         "\n");

@@ -11,6 +11,10 @@ namespace engine {
 
 class AssetStore;
 
+// The game's font, for labels that name none (DejaVu Sans, from Debian's fonts-dejavu-core; its
+// copyright file lies next to it).
+inline constexpr const char* kDefaultFont = "fonts/DejaVuSans.ttf";
+
 // The pixel size a font is rasterised at when its name gives none; text of other sizes is scaled from it.
 inline constexpr int kDefaultFontPixels = 48;
 

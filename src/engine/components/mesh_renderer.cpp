@@ -13,6 +13,7 @@ void MeshRenderer::SetMeshData(std::shared_ptr<const host::MeshData> mesh) {
     Mesh = mesh ? mesh->Name : std::string();
     resolvedMesh_ = Mesh;
     meshData_ = std::move(mesh);
+    primitiveMaterials_.clear();
     resolved_ = true;
 }
 

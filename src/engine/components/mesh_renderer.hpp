@@ -8,6 +8,7 @@
 #include "engine/behaviour.hpp"
 #include "engine/field_codec.hpp"
 #include "engine/math.hpp"
+#include "host/draw_list.hpp"
 #include "host/render_data.hpp"
 
 namespace engine {
@@ -57,6 +58,9 @@ private:
     // stage looks them up again only when a name changes. Errors are logged once per name.
     std::string resolvedMesh_;
     std::shared_ptr<const host::MeshData> meshData_;
+    // One per primitive of a model's mesh, from the model's materials; empty for other meshes. Points into
+    // the model, which meshData_ keeps alive.
+    std::vector<host::PrimitiveMaterial> primitiveMaterials_;
     std::string resolvedTexture_;
     std::shared_ptr<const host::TextureData> textureData_;
     bool resolved_ = false;

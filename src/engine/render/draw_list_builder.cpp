@@ -7,6 +7,7 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/type_ptr.hpp>
 
+#include "engine/assets/font_asset.hpp"
 #include "engine/components/button.hpp"
 #include "engine/components/camera.hpp"
 #include "engine/components/canvas.hpp"
@@ -108,7 +109,55 @@ std::uint32_t Size32(std::size_t n) {
     return static_cast<std::uint32_t>(n);
 }
 
+host::TextAlign AlignOf(TextAnchor anchor) {
+    switch (static_cast<int>(anchor) % 3) {
+        case 1:
+            return host::TextAlign::Center;
+        case 2:
+            return host::TextAlign::Right;
+        default:
+            return host::TextAlign::Left;
+    }
+}
+
+host::TextVerticalAlign VerticalAlignOf(TextAnchor anchor) {
+    switch (static_cast<int>(anchor) / 3) {
+        case 1:
+            return host::TextVerticalAlign::Middle;
+        case 2:
+            return host::TextVerticalAlign::Bottom;
+        default:
+            return host::TextVerticalAlign::Top;
+    }
+}
+
 }  // namespace
+
+const host::FontData* DrawListBuilder::FontOf(Engine& engine, Text& text) {
+    if (!text.Font.empty()) {
+        if (!text.fontResolved_ || text.resolvedFont_ != text.Font) {
+            text.resolvedFont_ = text.Font;
+            text.fontResolved_ = true;
+            std::string error;
+            text.fontData_ = engine.Assets().Get<Font>(text.Font, error);
+            if (!text.fontData_) {
+                engine.Log().Error("Text of " + text.Owner().Path() + ": font \"" + text.Font +
+                                   "\" cannot be drawn, the default font is drawn instead: " + error);
+            }
+        }
+        if (text.fontData_) return &text.fontData_->Data;
+    }
+    if (!defaultFontTried_) {
+        defaultFontTried_ = true;
+        std::string error;
+        defaultFont_ = engine.Assets().Get<Font>(kDefaultFont, error);
+        if (!defaultFont_) {
+            engine.Log().Error(std::string("Text: the default font \"") + kDefaultFont +
+                               "\" cannot be loaded, labels fall back to the renderer's: " + error);
+        }
+    }
+    return defaultFont_ ? &defaultFont_->Data : nullptr;
+}
 
 void DrawListBuilder::Build(Engine& engine, host::ScreenSize screen, host::DrawList& out) {
     out.Clear();
@@ -136,7 +185,7 @@ void DrawListBuilder::Build(Engine& engine, host::ScreenSize screen, host::DrawL
     StableSortBy(canvases_, [](const Canvas* c) { return c->SortOrder; });
     for (const Canvas* canvas : canvases_) {
         // A canvas inside another is drawn as part of the outer one.
-        if (ui::CanvasOf(canvas->Owner()) == canvas) AddCanvasPass(*canvas, screen, out);
+        if (ui::CanvasOf(canvas->Owner()) == canvas) AddCanvasPass(engine, *canvas, screen, out);
     }
 }
 
@@ -185,6 +234,11 @@ void DrawListBuilder::PrepareMeshes(Engine& engine, host::DrawList& out) {
                 out.PoseMatrices.insert(out.PoseMatrices.end(), pose.begin(), pose.end());
             }
         }
+        const std::span<const host::PrimitiveMaterial> materials = RenderAssets::MaterialsOf(*renderer);
+        if (!materials.empty()) {
+            p.Materials = {Size32(out.Materials.size()), Size32(materials.size())};
+            out.Materials.insert(out.Materials.end(), materials.begin(), materials.end());
+        }
         prepared_.push_back(p);
     }
 }
@@ -223,6 +277,7 @@ void DrawListBuilder::AddCameraPass(Camera& camera, bool first, host::ScreenSize
         draw.TextureOffset = {material.MainTextureOffset.x, material.MainTextureOffset.y};
         draw.TextureScale = {material.MainTextureScale.x, material.MainTextureScale.y};
         draw.Pose = p.Pose;
+        draw.Materials = p.Materials;
         draw.Source = p.Renderer;
         out.Meshes.push_back(draw);
     }
@@ -243,7 +298,8 @@ void DrawListBuilder::AddCameraPass(Camera& camera, bool first, host::ScreenSize
     out.Cameras.push_back(pass);
 }
 
-void DrawListBuilder::AddCanvasPass(const Canvas& canvas, host::ScreenSize screen, host::DrawList& out) {
+void DrawListBuilder::AddCanvasPass(Engine& engine, const Canvas& canvas, host::ScreenSize screen,
+                                    host::DrawList& out) {
     const ui::CanvasScaling scaling = ui::ScalingOf(canvas, screen);
     const Object& root = canvas.Owner();
     host::CanvasPass pass;
@@ -262,7 +318,7 @@ void DrawListBuilder::AddCanvasPass(const Canvas& canvas, host::ScreenSize scree
         if (!o->ActiveInHierarchy() || o->IsDestroyed()) continue;
 
         const Image* image = nullptr;
-        const Text* text = nullptr;
+        Text* text = nullptr;
         const Slider* slider = nullptr;
         bool hidden = false;
         for (const auto& b : o->Behaviours()) {
@@ -270,8 +326,9 @@ void DrawListBuilder::AddCanvasPass(const Canvas& canvas, host::ScreenSize scree
                 hidden = !inner->IsActiveAndEnabled();
             } else if (const Image* i = IfClass<Image>(*b)) {
                 if (!image && i->IsActiveAndEnabled()) image = i;
-            } else if (const Text* t = IfClass<Text>(*b)) {
-                if (!text && t->IsActiveAndEnabled()) text = t;
+            } else if (IfClass<Text>(*b)) {
+                // Non-const: the render stage keeps the label's resolved font on it.
+                if (!text && b->IsActiveAndEnabled()) text = static_cast<Text*>(b.get());
             } else if (const Slider* s = IfClass<Slider>(*b)) {
                 if (!slider && s->IsActiveAndEnabled()) slider = s;
             }
@@ -305,10 +362,17 @@ void DrawListBuilder::AddCanvasPass(const Canvas& canvas, host::ScreenSize scree
                 bar.Source = slider;
                 out.Quads.push_back(bar);
             }
-            if (text) {
+            // A label grows and shrinks with the scales above it, as its rectangle does: a button popped in
+            // from scale 0 brings its label with it.
+            float textScale = 1;
+            for (const Object* p = o; text && p && p != &root; p = p->Parent()) textScale *= p->LocalScale();
+            if (text && textScale > 0) {
                 host::TextRun run;
                 run.Rect = rect;
-                run.PixelSize = float(text->FontSize) * scaling.Scale;
+                run.Font = FontOf(engine, *text);
+                run.PixelSize = float(text->FontSize) * scaling.Scale * textScale;
+                run.Align = AlignOf(text->Alignment);
+                run.VerticalAlign = VerticalAlignOf(text->Alignment);
                 run.Text = {Size32(out.TextChars.size()), Size32(text->Value.size())};
                 out.TextChars += text->Value;
                 run.Color = ToHost(text->Color);

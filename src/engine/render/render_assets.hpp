@@ -1,5 +1,8 @@
 #pragma once
 
+#include <span>
+
+#include "host/draw_list.hpp"
 #include "host/render_data.hpp"
 
 namespace engine {
@@ -14,6 +17,10 @@ class MeshRenderer;
 class RenderAssets {
 public:
     static const host::MeshData* MeshOf(Engine& engine, MeshRenderer& renderer);
+    // The materials of the primitives of the mesh MeshOf gave, one per primitive, as the mesh's model
+    // gives them (white and untextured for a primitive it gives none); empty for a mesh not of a model or
+    // of a model without materials. Worked out with the mesh, so reading it allocates nothing.
+    static std::span<const host::PrimitiveMaterial> MaterialsOf(const MeshRenderer& renderer);
     static const host::TextureData* TextureOf(Engine& engine, MeshRenderer& renderer);
 };
 
