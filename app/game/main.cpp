@@ -1,5 +1,5 @@
-// The game. Until the desktop window exists, every run is headless: the engine on a deterministic clock,
-// driven by an optional scripted track, writing a transcript.
+// The game: in a window by default (the desktop host), or with --headless on a deterministic clock, driven
+// by an optional scripted track and writing a transcript. See --help.
 #include <cstdio>
 #include <string>
 #include <vector>

@@ -7,33 +7,55 @@
 #include <filesystem>
 #include <system_error>
 
+#include "window_run.hpp"
+
 namespace runner {
 
 const char* const kUsage = R"(Usage: game [--headless] [options]
 
-Runs the game. With --headless (the only mode for now) it runs without a window on a fixed frame step,
-applies a scripted track of input and events, and writes a transcript: every log line and host event
-stamped "[frame N | t=scaled | real=unscaled] Level: text", then the progress record (JSON) and the
-preferences. Errors also go to standard error.
+Runs the game. By default it opens a window and plays: keyboard (WASD or arrows to move, the mouse with
+the right button held to look, Space N F E L V B, Escape to pause), a gamepad, touch or the mouse on the
+on-screen controls; F11 or Alt+Enter toggles full screen; closing the window quits, keeping the progress.
+With --headless it runs without a window on a fixed frame step, applies a scripted track of input and
+events, and writes a transcript: every log line and host event stamped
+"[frame N | t=scaled | real=unscaled] Level: text", then the progress record (JSON) and the preferences.
+Errors also go to standard error.
 
 Options (an option given twice takes its last value):
-  --content DIR      content folder (default: ./content)
+  --headless         no window: a scripted run with a transcript
+  --content DIR      content folder (default: ./content headless; a window also looks next to the game
+                     and in the source tree it was built from)
   --scene NAME       scene to start (default: the first scene of DIR/game.json)
-  --seconds S        real seconds to run, unless the game quits first (default: 30, at most 86400)
-  --step S           seconds per frame (default: 0.0166667; from 0.0001 to 0.333)
-  --track FILE       scripted events (JSON, see README.md: "Scripted headless runs")
+  --seconds S        real seconds to run, unless the game quits first (default: 30 headless, a window
+                     until it is closed; at most 86400)
+  --step S           seconds per frame of a headless run or a screenshot (default: 0.0166667; from
+                     0.0001 to 0.333); a window plays at the display's pace
+  --track FILE       scripted events (JSON, see README.md: "Scripted headless runs"), headless or with
+                     --screenshot
   --prefs-dir DIR    folder of the preferences database, made if missing (its parent must exist);
-                     default: preferences kept in memory for the run only
-  --transcript FILE  write the transcript there instead of to standard output
+                     default: headless, preferences kept in memory for the run only; a window, the
+                     player's own folder (~/.local/share/ZemkosRun/ZemkosRun on Linux)
+  --transcript FILE  write the transcript (or the window's log) there instead of to standard output
   --setting NAME=VALUE
                      override one field of DIR/data/Settings.json for this run (repeatable), e.g.
                      --setting PC=true --setting BackendUrl=http://127.0.0.1:8080
   --pref KEY=VALUE   set one of the game's preferences before the first scene (repeatable): an integer
                      for UnlockLevels, PlayerCaps, PlayerGlasses, SetPlayerName, a text for
                      sounds_settings_key, GameData, InAppPurchasesData; e.g. --pref UnlockLevels=3
-  --screen WxH       the screen's size in pixels (default: 1920x1080), e.g. 2400x1080 for a 20:9 phone
+  --screen WxH       the screen's size in pixels (default: 1920x1080 headless, a 1280x720 window),
+                     e.g. 2400x1080 for a 20:9 phone
   --online           use real HTTP and the backend at the setting BackendUrl (frames keep real time)
   --help             this text
+Window only:
+  --screenshot FILE  play as a headless run does (same track, step and transcript) but draw every frame
+                     in the window, write the frame at --at as a PNG and end there
+  --at S             the screenshot's moment in seconds of the run (default: 1)
+  --fullscreen       start in full screen
+  --no-vsync         do not wait for the display between frames
+  --frame-stats      print the frames' times (median, 99th percentile) and the resident memory at the end
+
+Exit status: 0 when the run ended (or the window was closed), 1 when it could not start, 2 for a bad
+command line, 3 when a window was asked for and there is no display.
 )";
 
 namespace {
@@ -61,20 +83,31 @@ bool Pixels(const std::string& text, int& out) {
 
 bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, std::string& error) {
     RunOptions& options = out.Options;
+    std::string windowOnly;  // the first option given that only a window has
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--help" || arg == "-h") {
             out.Help = true;
             continue;
         }
-        if (arg == "--headless") continue;
+        if (arg == "--headless") {
+            out.Headless = true;
+            continue;
+        }
         if (arg == "--online") {
             options.Online = true;
             continue;
         }
+        if (arg == "--fullscreen" || arg == "--no-vsync" || arg == "--frame-stats") {
+            windowOnly = windowOnly.empty() ? arg : windowOnly;
+            if (arg == "--fullscreen") out.Window.Fullscreen = true;
+            if (arg == "--no-vsync") out.Window.Vsync = false;
+            if (arg == "--frame-stats") out.Window.FrameStats = true;
+            continue;
+        }
         static const char* const kWithValue[] = {"--content", "--scene",     "--seconds",    "--step",
                                                  "--track",   "--prefs-dir", "--transcript", "--setting",
-                                                 "--pref",    "--screen"};
+                                                 "--pref",    "--screen",    "--screenshot", "--at"};
         bool known = false;
         for (const char* name : kWithValue) known = known || arg == name;
         if (!known) {
@@ -92,6 +125,18 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
         }
         if (arg == "--content") {
             options.ContentDir = value;
+            out.ContentGiven = true;
+        } else if (arg == "--screenshot") {
+            out.Window.Screenshot = value;
+            windowOnly = windowOnly.empty() ? arg : windowOnly;
+        } else if (arg == "--at") {
+            double at = 0;
+            if (!Number(value, at) || !(at > 0 && at <= kMaxRunSeconds)) {
+                error = "--at needs seconds above 0 and at most 86400, got '" + value + "'";
+                return false;
+            }
+            out.Window.At = at;
+            out.Window.AtGiven = true;
         } else if (arg == "--scene") {
             options.Scene = value;
         } else if (arg == "--track") {
@@ -116,6 +161,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
                 return false;
             }
             options.Screen = {width, height};  // the run checks the sizes
+            out.ScreenGiven = true;
         } else if (arg == "--pref") {
             const auto equals = value.find('=');
             if (equals == std::string::npos || equals == 0) {
@@ -130,7 +176,20 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
                 return false;
             }
             (arg == "--seconds" ? options.Seconds : options.Step) = v;
+            if (arg == "--seconds") out.SecondsGiven = true;
         }
+    }
+    if (out.Headless && !windowOnly.empty()) {
+        error = windowOnly + " needs the window; it cannot be used with --headless";
+        return false;
+    }
+    if (out.Window.AtGiven && out.Window.Screenshot.empty()) {
+        error = "--at needs --screenshot FILE";
+        return false;
+    }
+    if (!out.Headless && out.Window.Screenshot.empty() && !options.TrackFile.empty()) {
+        error = "--track plays only in a headless run (--headless) or for a picture (--screenshot FILE)";
+        return false;
     }
     return CheckRunLength(options.Seconds, options.Step, error);
 }
@@ -166,7 +225,9 @@ int RunCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FI
     line.Options.Out = transcript;
     line.Options.Errors = errors;
     int status = 0;
-    {
+    if (!line.Headless) {
+        status = line.Window.Screenshot.empty() ? RunWindow(line) : RunScreenshot(line);
+    } else {
         HeadlessRun run(line.Options);
         if (run.Start())
             run.RunToEnd();

@@ -147,6 +147,12 @@ bool CheckRunLength(double seconds, double step, std::string& error) {
 HeadlessRun::HeadlessRun(RunOptions options) : options_(std::move(options)) {
     host_ = std::make_unique<platform::HeadlessHost>();
     host_->Renderer.SetSize(options_.Screen);
+    // The simulated ad networks keep the run's real time and tell the transcript what they do.
+    host_->Ads.SetClock([this] {
+        const engine::Engine* engine = game_ ? game_->Engine() : nullptr;
+        return engine ? engine->GetTime().UnscaledTime : 0.0;
+    });
+    host_->Ads.OnNote = [this](const std::string& line) { Note("Ads", line); };
     log_ = std::make_unique<TranscriptLog>(*this, host_->Log);
     audio_ = std::make_unique<TranscriptAudio>(*this, host_->Audio);
     prefs_ = &host_->Prefs();
@@ -158,6 +164,7 @@ HeadlessRun::HeadlessRun(RunOptions options) : options_(std::move(options)) {
     services.Log = log_.get();
     services.Audio = audio_.get();
     services.Prefs = prefs_;
+    if (options_.Renderer) services.Renderer = options_.Renderer;
     game_ = std::make_unique<app::GameApp>(static_cast<const app::GameOptions&>(options_), services);
 }
 
@@ -366,6 +373,9 @@ void HeadlessRun::Apply(const TrackEvent& e) {
             Note("Track", text + (" (UTC " + UtcText(host_->Clock.Now()) + ")"));
             break;
         }
+        case TrackEvent::Kind::Ad:
+            Note(e.Ad == TrackEvent::AdAction::Inspect ? "Inspect" : "Track", ApplyAdEvent(e, host_->Ads));
+            break;
         case TrackEvent::Kind::Quit:
             Note("Track", "quit");
             host_->App.Quit();

@@ -31,6 +31,8 @@ struct RunOptions : app::GameOptions {
     std::FILE* Errors = stderr;  // also gets every error ("game: error: ..."); none when null
     // The headless screen in pixels: canvases lay themselves out for it, pointers land on it.
     host::ScreenSize Screen{1920, 1080};
+    // Draws the frames instead of the recording renderer (a window's, for a screenshot); its size is Screen.
+    host::Renderer* Renderer = nullptr;
 };
 
 // The smallest and largest side of a headless screen, in pixels.
