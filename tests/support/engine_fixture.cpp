@@ -1,10 +1,10 @@
 #include "support/engine_fixture.hpp"
 
-#include <atomic>
+#include <cerrno>
 #include <cmath>
 #include <fstream>
 
-#include <unistd.h>
+#include <stdlib.h>
 
 #include "audio/audio_clips_source.hpp"
 #include "audio/sound_manager.hpp"
@@ -16,14 +16,13 @@
 
 namespace testing_support {
 
-namespace {
-std::atomic<int> counter{0};
-}
-
+// A fresh folder of its own (mkdtemp), never one a crashed earlier run left behind under a recycled pid.
 TempContent::TempContent() {
-    dir_ = std::filesystem::temp_directory_path() /
-           ("game-test-" + std::to_string(::getpid()) + "-" + std::to_string(counter++));
-    std::filesystem::create_directories(dir_);
+    std::string pattern = (std::filesystem::temp_directory_path() / "game-test-XXXXXX").string();
+    if (!::mkdtemp(pattern.data()))
+        throw std::filesystem::filesystem_error("cannot make a test folder", pattern,
+                                                std::error_code(errno, std::generic_category()));
+    dir_ = pattern;
 }
 
 TempContent::~TempContent() {
