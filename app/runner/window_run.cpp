@@ -10,6 +10,7 @@
 #include <cstring>
 
 #include "command_line.hpp"
+#include "engine/assets/font_asset.hpp"
 #include "host/null_services.hpp"
 #include "platform/common/sqlite_preferences.hpp"
 #include "platform/desktop/folders.hpp"
@@ -44,13 +45,38 @@ std::filesystem::path ContentFor(const CommandLine& line) {
     return found.empty() ? line.Options.ContentDir : found;  // the game then says where it looked
 }
 
+// The game's font for the test ads' labels, kept by the caller as long as the overlay draws.
+std::shared_ptr<const void> LoadOverlayFont(engine::Engine& engine, desktop::AdOverlay& overlay,
+                                            host::LogSink& log) {
+    std::string error;
+    std::shared_ptr<engine::Font> font = engine.Assets().Get<engine::Font>(engine::kDefaultFont, error);
+    if (!font) {
+        log.Write(
+            {host::LogLevel::Warning, "Ads: the test ads are labelled in the renderer's own font: " + error});
+        return nullptr;
+    }
+    overlay.SetFont(&font->Data);
+    return font;
+}
+
 }  // namespace
 
 WindowRun::WindowRun(WindowRunOptions options)
     : options_(std::move(options)),
       log_(options_.Out, options_.Errors, options_.AlsoLog),
       slot_(options_.Window.Size),
-      app_(&log_) {}
+      overlay_(slot_, ads_, nullptr, 0, &log_),
+      overlayInput_(input_, overlay_, overlay_),
+      app_(&log_) {
+    // Nothing ends a full-screen test ad but the person at the window; its countdown runs on the game's
+    // real time, so it goes on while the game is paused.
+    ads_.SetDefaultViewer(platform::AdViewer::Person);
+    ads_.SetClock([this] {
+        const engine::Engine* engine = game_ ? game_->Engine() : nullptr;
+        return engine ? engine->GetTime().UnscaledTime : 0.0;
+    });
+    ads_.OnNote = [this](const std::string& line) { log_.Write({host::LogLevel::Info, "Ads: " + line}); };
+}
 
 WindowRun::~WindowRun() {
     Quit();
@@ -107,14 +133,16 @@ WindowRun::Started WindowRun::Start(std::string& error) {
 
     host::Services services;
     services.Log = &log_;
-    services.Input = &input_;
+    services.Input = &overlayInput_;
     services.Audio = audio_.get();
     services.Prefs = prefs_.get();
     services.Clock = &clock_;
     services.Device = &device_;
     services.App = &app_;
     services.Physics = &physics_;
-    services.Renderer = &slot_;
+    services.Renderer = &overlay_;
+    services.BannerAds = &ads_;
+    services.PlacementAds = &ads_;
     game_ = std::make_unique<app::GameApp>(static_cast<const app::GameOptions&>(options_),
                                            host::WithNullServices(services));
     if (!game_->Prepare(error)) return Started::Failed;
@@ -130,6 +158,7 @@ WindowRun::Started WindowRun::Start(std::string& error) {
         return Started::Failed;
     }
     slot_.Put(renderer_.get());
+    font_ = LoadOverlayFont(Engine(), overlay_, log_);
     controllers_ = SDL_InitSubSystem(SDL_INIT_GAMECONTROLLER) == 0;
     if (!controllers_) {
         log_.Write(
@@ -197,7 +226,10 @@ void WindowRun::Frame(double seconds) {
     HandleEvents();
     if (app_.QuitRequested()) return;
     // A suspended game samples no input: what happened meanwhile reaches its first frame back.
-    if (!game_->InBackground()) input_.BeginFrame();
+    if (!game_->InBackground()) {
+        input_.BeginFrame();
+        overlayInput_.BeginFrame();
+    }
     game_->Frame(seconds);
     played_ += seconds;
     if (game_->InBackground()) return;
@@ -307,10 +339,16 @@ int RunScreenshot(const CommandLine& line) {
     options.Seconds = line.Window.At;
     // The run starts (track, content, settings, preferences, first scene) before the window opens, so its
     // own errors come first; it draws once the window's renderer is in.
+    // The window's renderer goes into `slot`, under the overlay of the run's simulated ads.
     RendererSlot slot(options.Screen);
-    options.Renderer = &slot;
+    RendererSlot drawn(options.Screen);
+    options.Renderer = &drawn;
     HeadlessRun run(options);
+    desktop::AdOverlay overlay(slot, run.Host().Ads);
+    drawn.Put(&overlay);
     if (!run.Start()) return 1;
+    host::NullLogSink quiet;  // the transcript already names every run fault
+    const std::shared_ptr<const void> font = LoadOverlayFont(run.Engine(), overlay, quiet);
 
     desktop::WindowOptions window;
     window.Size = options.Screen;

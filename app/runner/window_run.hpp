@@ -11,6 +11,8 @@
 #include "host/draw_list.hpp"
 #include "host/log_sink.hpp"
 #include "platform/common/bullet_physics.hpp"
+#include "platform/common/simulated_ads.hpp"
+#include "platform/desktop/ad_overlay.hpp"
 #include "platform/desktop/desktop_services.hpp"
 #include "platform/desktop/gl/gl_renderer.hpp"
 #include "platform/desktop/sdl_audio.hpp"
@@ -56,6 +58,8 @@ struct WindowRunOptions : app::GameOptions {
 // display (vsync) with the engine's fixed physics step inside; the OpenGL renderer draws each frame.
 // Going to the background (minimised, focus lost, a phone's will-enter-background) pauses the game and
 // makes the preferences durable; closing the window quits as the game's own quit does.
+// Both ad services are the simulated networks in test mode, with a person as the viewer: the overlay draws
+// their ads above the game and takes the pointer presses meant for them.
 class WindowRun {
 public:
     explicit WindowRun(WindowRunOptions options);
@@ -85,6 +89,8 @@ public:
     desktop::Window& Window() { return *window_; }
     desktop::GlRenderer& Renderer() { return *renderer_; }
     desktop::SdlAudio& Audio() { return *audio_; }
+    platform::SimulatedAds& Ads() { return ads_; }
+    desktop::AdOverlay& Overlay() { return overlay_; }
     host::Preferences& Prefs() { return *prefs_; }
     const std::filesystem::path& PrefsFile() const { return prefsFile_; }
     // Milliseconds from the start of each frame's events to the end of its swap (with FrameStats).
@@ -101,6 +107,10 @@ private:
     std::unique_ptr<desktop::Window> window_;
     std::unique_ptr<desktop::GlRenderer> renderer_;
     RendererSlot slot_;
+    platform::SimulatedAds ads_;
+    desktop::AdOverlay overlay_;            // draws over slot_
+    desktop::AdOverlayInput overlayInput_;  // what the game reads of input_
+    std::shared_ptr<const void> font_;      // keeps the overlay's font alive
     std::unique_ptr<desktop::SdlAudio> audio_;
     std::unique_ptr<host::Preferences> prefs_;
     std::filesystem::path prefsFile_;

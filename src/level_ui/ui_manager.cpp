@@ -4,7 +4,9 @@
 #include <string>
 
 #include "ads/monetization_manager.hpp"
+#include "engine/components/button.hpp"
 #include "engine/engine.hpp"
+#include "engine/ui/canvas_layout.hpp"
 #include "gameplay/game_timer.hpp"
 #include "gameplay/gameplay_handler.hpp"
 #include "gameplay/level_context.hpp"
@@ -78,6 +80,31 @@ void UIManager::Awake() {
 void UIManager::Start() {
     GameData* progress = screen::Progress();
     screen::WriteCount(CoinsText.Get(), progress ? progress->TotalCoins : 0);
+}
+
+bool UIManager::Tappable(const engine::Ref<engine::Object>& object) {
+    engine::Object* o = object.Get();
+    engine::Button* button = o ? o->GetComponent<engine::Button>() : nullptr;
+    if (!button || !button->IsActiveAndEnabled() || !button->Interactable) return false;
+    const std::optional<host::ScreenRect> rect = engine::ui::ScreenRectOf(*o, Services().Renderer->Size());
+    if (!rect || rect->Width <= 0 || rect->Height <= 0) return false;
+    const host::Float2 centre = rect->Center();
+    return GetEngine().Ui().ControlAt({centre.X, centre.Y}) == button;
+}
+
+void UIManager::Update() {
+    if (!Services().Input->GetKeyDown(host::KeyCode::Escape)) return;
+    // No pause over an end screen, the time-out offer or a scene being left.
+    if (ended_ || failing_ || offering_ || leaving_) return;
+    // The settings opened from the pause are closed by their own buttons, not by resuming behind them.
+    if (SettingsPanel && SettingsPanel->ActiveInHierarchy()) return;
+    if (PausePanel && PausePanel->ActiveInHierarchy()) {
+        // Resume only once it has popped in and nothing (the settings) is over it, as a tap would.
+        const auto* pause = BehaviourOn<PausePanelHandler>(PausePanel);
+        if (Tappable(pause ? pause->Resume : ResumeBtn)) OnClickResume();
+        return;
+    }
+    if (Tappable(PauseBtn)) OnClickPause();
 }
 
 void UIManager::ShowLives() {

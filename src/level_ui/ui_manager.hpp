@@ -26,6 +26,9 @@ public:
     static void Describe(engine::ClassBuilder<UIManager>& c);
     void Awake() override;
     void Start() override;
+    // Escape (the gamepad's Start too) opens the pause panel where the pause button could be tapped, and
+    // resumes where its Resume button could be; anywhere else it does nothing.
+    void Update() override;
 
     void OnLevelSuccess();
     void LevelFailed();
@@ -79,6 +82,8 @@ private:
     void BankCoins();
     // The first way out asks for its scene; false for any later one.
     bool Leave(const char* scene);
+    // Whether a tap on the object's button would press it now: shown, interactable, not covered.
+    bool Tappable(const engine::Ref<engine::Object>& object);
 
     bool isPause = false;    // set by the pause button, never cleared while the scene lives
     bool ended_ = false;     // the complete or the fail screen was opened
