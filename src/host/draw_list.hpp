@@ -77,7 +77,8 @@ struct ParticleDraw {
     const void* Source = nullptr;
 };
 
-// The picture's colour grade: the enabled global post-processing volume's, or neutral.
+// The picture's colour grade: the post-processing volumes' at the camera (global, then local ones by
+// their weight), or neutral.
 struct ColorGrade {
     bool Enabled = false;
     float Saturation = 0;  // -100 (grey) .. 100; 0 leaves the colours as they are
@@ -100,8 +101,17 @@ struct CameraPass {
     const void* Source = nullptr;
 };
 
-// How a UI image is filled: horizontally from the left, by Fill of its width (the only method the game
-// uses). Fill 1 is the whole image.
+// How a UI image shows its Fill: Horizontal cuts it at Fill of its width from the left, Vertical at Fill
+// of its height from the bottom, Radial360 sweeps Fill of a full turn clockwise from the top about its
+// centre, as a clock hand does, starting at its FillOrigin. Fill 1 is the whole image whatever the method.
+enum class UiFill : std::uint8_t { Horizontal, Vertical, Radial360 };
+// Where a radial fill starts: the top, or a quarter, a half, three quarters of a turn clockwise from it.
+enum class UiFillOrigin : std::uint8_t { Top, Right, Bottom, Left };
+
+// One UI rectangle. Angle turns it about the centre of Rect (radians, counter-clockwise as seen on the
+// screen): a UI object's own z rotation and those of the UI parents above it. Rect is then the
+// rectangle before the turn, moved to where the parents' turns carry its centre. Hit tests stay on the
+// unturned rectangle (ui::ScreenRectOf), and text runs are drawn unturned.
 struct UiQuad {
     ScreenRect Rect;                       // the element's whole rectangle, before the fill cut
     const TextureData* Texture = nullptr;  // null: a plain coloured rectangle
@@ -111,6 +121,9 @@ struct UiQuad {
     float Fill = 1;                        // 0..1
     std::uint32_t Order = 0;               // drawing order within its canvas, shared with text runs
     const void* Source = nullptr;          // the UI component (image, slider part, ...)
+    UiFill Method = UiFill::Horizontal;
+    float Angle = 0;
+    UiFillOrigin Origin = UiFillOrigin::Top;  // Radial360 only
 };
 
 enum class TextAlign : std::uint8_t { Left, Center, Right };

@@ -1,3 +1,5 @@
+#include <cmath>
+
 #include <gtest/gtest.h>
 
 #include "engine/components/button.hpp"
@@ -6,6 +8,7 @@
 #include "engine/components/slider.hpp"
 #include "engine/components/text.hpp"
 #include "engine/engine.hpp"
+#include "engine/ui/canvas_layout.hpp"
 #include "support/engine_fixture.hpp"
 
 namespace {
@@ -330,6 +333,122 @@ TEST_F(RenderLabelTest, EveryAlignmentSplitsIntoARowAndAColumn) {
         EXPECT_EQ(DrawnText("Plain").Align, c.Align);
         EXPECT_EQ(DrawnText("Plain").VerticalAlign, c.Vertical);
     }
+}
+
+// Images filled by each method, and turned ones: alone, inside a turned parent, and about a pivot at an
+// edge. The canvas keeps the reference resolution, so at 1920 x 1080 a canvas unit is a pixel.
+constexpr const char* kTurns = R"({"objects": [
+  {"name": "Canvas", "components": [{"type": "Canvas"}], "children": [
+    {"name": "Plain", "rect": {"size": [100, 100]}, "components": [{"type": "Image", "fields": {"FillAmount": 0.5}}]},
+    {"name": "Up", "rect": {"size": [100, 100]},
+     "components": [{"type": "Image", "fields": {"FillAmount": 0.5, "FillMethod": "Vertical"}}]},
+    {"name": "Dial", "rect": {"size": [100, 100]},
+     "components": [{"type": "Image", "fields": {"FillAmount": 0.5, "FillMethod": "Radial360", "FillOrigin": "Bottom"}}]},
+    {"name": "Ray", "rect": {"size": [340, 340]}, "rotation": [0, 0, 90],
+     "components": [{"type": "Image", "fields": {"FillAmount": 0.25, "FillMethod": "Radial360"}}]},
+    {"name": "Arm", "rect": {"size": [10, 10]}, "rotation": [0, 0, 90], "children": [
+      {"name": "Hand", "position": [100, 0, 0], "rect": {"size": [40, 20]}, "rotation": [0, 0, 45],
+       "components": [{"type": "Image"}, {"type": "Slider"}]},
+      {"name": "Level", "position": [100, 0, 0], "rect": {"size": [40, 20]}, "rotation": [0, 0, -90],
+       "components": [{"type": "Image"}]}]},
+    {"name": "Door", "position": [-100, 0, 0], "rect": {"size": [200, 50], "pivot": [0, 0.5]}, "rotation": [0, 0, 180],
+     "components": [{"type": "Image"}]}]}
+]})";
+
+class RenderTurnTest : public testing_support::ContentFixture {
+protected:
+    RenderTurnTest() { content.Scene("Turns", kTurns); }
+    void SetUp() override {
+        ASSERT_TRUE(engine.LoadSceneNow("Turns"));
+        host.Renderer.SetSize({1920, 1080});
+        Frame();
+    }
+    const host::UiQuad& QuadOf(const char* path) {
+        static const host::UiQuad none;
+        engine::Object* o = engine.Find(path, true);
+        EXPECT_NE(o, nullptr) << path;
+        const host::UiQuad* quad = o ? host.Renderer.QuadOf(o->GetComponent<engine::Image>()) : nullptr;
+        EXPECT_NE(quad, nullptr) << path;
+        return quad ? *quad : none;
+    }
+};
+
+constexpr float kQuarterTurn = 1.5707964f;
+
+TEST_F(RenderTurnTest, EachImageCarriesItsFillMethodAndAnImageNamingNoneFillsFromTheLeft) {
+    struct Case {
+        const char* Path;
+        host::UiFill Method;
+        float Fill;
+        host::UiFillOrigin Origin = host::UiFillOrigin::Top;
+    };
+    const Case cases[] = {{"Canvas/Plain", host::UiFill::Horizontal, 0.5f},
+                          {"Canvas/Up", host::UiFill::Vertical, 0.5f},
+                          {"Canvas/Ray", host::UiFill::Radial360, 0.25f},
+                          {"Canvas/Dial", host::UiFill::Radial360, 0.5f, host::UiFillOrigin::Bottom},
+                          {"Canvas/Door", host::UiFill::Horizontal, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Path);
+        EXPECT_EQ(QuadOf(c.Path).Method, c.Method);
+        EXPECT_EQ(QuadOf(c.Path).Fill, c.Fill);
+        EXPECT_EQ(QuadOf(c.Path).Origin, c.Origin);
+    }
+    EXPECT_EQ(engine::Image().Method, engine::FillMethod::Horizontal);
+    EXPECT_EQ(engine::Image().Origin, engine::FillOrigin::Top);
+    // A slider's bar is a horizontal fill whatever the image under it says.
+    engine::Object& hand = *engine.Find("Canvas/Arm/Hand", true);
+    EXPECT_EQ(host.Renderer.QuadOf(hand.GetComponent<engine::Slider>())->Method, host::UiFill::Horizontal);
+}
+
+TEST_F(RenderTurnTest, AnUnturnedImageHasNoAngleAndKeepsItsRectangle) {
+    const host::UiQuad& plain = QuadOf("Canvas/Plain");
+    EXPECT_EQ(plain.Angle, 0);
+    EXPECT_EQ(plain.Rect, (host::ScreenRect{910, 490, 100, 100}));
+}
+
+TEST_F(RenderTurnTest, ATurnedImageCarriesItsAngleAndParentsCarryTheirChildrenAboutTheirPivots) {
+    struct Case {
+        const char* Path;
+        float Angle;          // radians, counter-clockwise as seen
+        host::Float2 Center;  // of the drawn rectangle, on the screen
+        host::Float2 Size;
+    };
+    const Case cases[] = {
+        // Turned about its own centre: the rectangle stays where it is.
+        {"Canvas/Ray", kQuarterTurn, {960, 540}, {340, 340}},
+        // 100 units right of its parent's pivot; the parent's quarter turn takes it 100 units up (screen
+        // y down), and the angles add.
+        {"Canvas/Arm/Hand", kQuarterTurn * 1.5f, {960, 440}, {40, 20}},
+        // Its own turn undoes its parent's: upright again, but still carried up.
+        {"Canvas/Arm/Level", 0, {960, 440}, {40, 20}},
+        // A half turn about its left edge: it swings over to the left of that edge.
+        {"Canvas/Door", 2 * kQuarterTurn, {960 - 100 - 100, 540}, {200, 50}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Path);
+        const host::UiQuad& quad = QuadOf(c.Path);
+        // The same turn: a half turn may come as either sign.
+        EXPECT_NEAR(std::cos(quad.Angle), std::cos(c.Angle), 1e-4f);
+        EXPECT_NEAR(std::sin(quad.Angle), std::sin(c.Angle), 1e-4f);
+        EXPECT_NEAR(quad.Rect.Center().X, c.Center.X, 1e-3f);
+        EXPECT_NEAR(quad.Rect.Center().Y, c.Center.Y, 1e-3f);
+        EXPECT_EQ(quad.Rect.Width, c.Size.X);
+        EXPECT_EQ(quad.Rect.Height, c.Size.Y);
+    }
+    // The slider's bar turns with the image it lies on.
+    engine::Object& hand = *engine.Find("Canvas/Arm/Hand", true);
+    const host::UiQuad* bar = host.Renderer.QuadOf(hand.GetComponent<engine::Slider>());
+    ASSERT_NE(bar, nullptr);
+    EXPECT_EQ(bar->Angle, QuadOf("Canvas/Arm/Hand").Angle);
+    EXPECT_EQ(bar->Rect, QuadOf("Canvas/Arm/Hand").Rect);
+}
+
+TEST_F(RenderTurnTest, ATurnSetAtRunTimeReachesTheNextFrameAndHitTestsStayOnTheUnturnedRectangle) {
+    engine::Object& plain = *engine.Find("Canvas/Plain", true);
+    plain.SetLocalEulerAngles({0, 0, -90});  // a quarter turn clockwise
+    Frame();
+    EXPECT_NEAR(QuadOf("Canvas/Plain").Angle, -kQuarterTurn, 1e-4f);
+    EXPECT_EQ(engine::ui::ScreenRectOf(plain, {1920, 1080}), (host::ScreenRect{910, 490, 100, 100}));
 }
 
 }  // namespace

@@ -18,8 +18,9 @@ namespace engine {
 // reference point. It lives on the transform, not here, so that tweens of local x move a UI panel like
 // any other object ("local x 655" means the same on every screen).
 //
-// The object's local scale scales its rectangle, and everything below it, about its pivot. Rotation is
-// not applied to rectangles: UI rectangles stay axis-aligned for drawing and for hit tests alike.
+// The object's local scale scales its rectangle, and everything below it, about its pivot. The z angle
+// of its local rotation turns its picture, and those below it, about its pivot when drawn; hit tests
+// stay on the axis-aligned rectangle.
 struct RectTransform {
     Vec2 AnchorMin{0.5f, 0.5f};
     Vec2 AnchorMax{0.5f, 0.5f};

@@ -117,9 +117,23 @@ struct Instance {
     float Pad[3];
 };
 
+// Sweep: the point in its quad's own frame (-1..1 from the centre, x right, y down, before any turn)
+// and the quad's radial fill in turns; 2 for every quad not filled radially, which the shader never cuts.
 struct UiVertex {
     float X, Y, U, V;
     std::uint8_t Color[4];
+    float SweepX, SweepY, SweepFill;
+};
+
+constexpr float kNoSweep = 2;
+
+// How the quad being laid out is placed: turned about its centre, its radial fill. Identity for text.
+struct UiPlacement {
+    float Cos = 1, Sin = 0;
+    float CenterX = 0, CenterY = 0;
+    float InvHalfWidth = 0, InvHalfHeight = 0;
+    float SweepFill = kNoSweep;
+    host::UiFillOrigin Origin = host::UiFillOrigin::Top;
 };
 
 enum BatchFlags : std::uint32_t { kSkinned = 1, kTransparent = 2, kMirrored = 4 };
@@ -274,6 +288,7 @@ struct GlRenderer::Impl {
     void AddText(const host::DrawList& list, const host::TextRun& run);
     void PushRect(GLuint texture, float x0, float y0, float x1, float y1, float u0, float v0, float u1,
                   float v1, std::uint32_t color);
+    UiPlacement Placing;  // of the quad AddQuad is laying out; identity otherwise
     void DrawUi();
     void FullScreen(const Program& program, GLuint texture, float saturation);
     void Draw(const host::DrawList& list);
@@ -390,6 +405,9 @@ bool GlRenderer::Impl::Init(std::string& error) {
                           reinterpret_cast<void*>(offsetof(UiVertex, U)));
     glVertexAttribPointer(2, 4, GL_UNSIGNED_BYTE, GL_TRUE, sizeof(UiVertex),
                           reinterpret_cast<void*>(offsetof(UiVertex, Color)));
+    glEnableVertexAttribArray(3);
+    glVertexAttribPointer(3, 3, GL_FLOAT, GL_FALSE, sizeof(UiVertex),
+                          reinterpret_cast<void*>(offsetof(UiVertex, SweepX)));
     glBindVertexArray(0);
     glBindBuffer(GL_ARRAY_BUFFER, 0);
     glBindFramebuffer(GL_FRAMEBUFFER, static_cast<GLuint>(WindowFramebuffer));
@@ -1023,8 +1041,40 @@ void GlRenderer::Impl::PushRect(GLuint texture, float x0, float y0, float x1, fl
     if (UiBatches.empty() || UiBatches.back().Texture != texture) {
         UiBatches.push_back({texture, static_cast<std::uint32_t>(UiVertices.size()), 0});
     }
-    UiVertex c[4] = {{x0, y0, u0, v0, {}}, {x1, y0, u1, v0, {}}, {x1, y1, u1, v1, {}}, {x0, y1, u0, v1, {}}};
-    for (UiVertex& v : c) std::memcpy(v.Color, &color, 4);
+    UiVertex c[4] = {{x0, y0, u0, v0, {}, 0, 0, 0},
+                     {x1, y0, u1, v0, {}, 0, 0, 0},
+                     {x1, y1, u1, v1, {}, 0, 0, 0},
+                     {x0, y1, u0, v1, {}, 0, 0, 0}};
+    const UiPlacement& at = Placing;
+    for (UiVertex& v : c) {
+        std::memcpy(v.Color, &color, 4);
+        const float dx = v.X - at.CenterX, dy = v.Y - at.CenterY;
+        const float sx = dx * at.InvHalfWidth, sy = dy * at.InvHalfHeight;
+        // The shader sweeps from the top: the origin's side is turned up to it.
+        switch (at.Origin) {
+            case host::UiFillOrigin::Top:
+                v.SweepX = sx;
+                v.SweepY = sy;
+                break;
+            case host::UiFillOrigin::Right:
+                v.SweepX = sy;
+                v.SweepY = -sx;
+                break;
+            case host::UiFillOrigin::Bottom:
+                v.SweepX = -sx;
+                v.SweepY = -sy;
+                break;
+            case host::UiFillOrigin::Left:
+                v.SweepX = -sy;
+                v.SweepY = sx;
+                break;
+        }
+        v.SweepFill = at.SweepFill;
+        if (at.Sin == 0 && at.Cos == 1) continue;  // unturned: the corners exactly where they were
+        // Counter-clockwise as seen, on a screen whose y points down.
+        v.X = at.CenterX + dx * at.Cos + dy * at.Sin;
+        v.Y = at.CenterY - dx * at.Sin + dy * at.Cos;
+    }
     for (int k : {0, 1, 2, 0, 2, 3}) UiVertices.push_back(c[k]);
     UiBatches.back().VertexCount += 6;
 }
@@ -1033,7 +1083,21 @@ void GlRenderer::Impl::AddQuad(const host::UiQuad& quad, float canvasScale) {
     const host::ScreenRect& r = quad.Rect;
     const float fill = std::clamp(quad.Fill, 0.0f, 1.0f);
     if (fill <= 0 || r.Width <= 0 || r.Height <= 0) return;
-    const float cut = r.X + r.Width * fill;
+    // Horizontal keeps the cells left of `cut`, Vertical those below `rise`; a radial fill keeps the
+    // whole rectangle and the fragment shader cuts the swept angle out of it, with crisp edges.
+    const bool horizontal = quad.Method == host::UiFill::Horizontal;
+    const bool vertical = quad.Method == host::UiFill::Vertical;
+    const float cut = horizontal ? r.X + r.Width * fill : r.X + r.Width;
+    const float rise = vertical ? r.Y + r.Height * (1 - fill) : r.Y;
+    const bool radial = quad.Method == host::UiFill::Radial360 && fill < 1;
+    Placing.Cos = std::cos(quad.Angle);
+    Placing.Sin = std::sin(quad.Angle);
+    Placing.CenterX = r.X + r.Width * 0.5f;
+    Placing.CenterY = r.Y + r.Height * 0.5f;
+    Placing.InvHalfWidth = 2 / r.Width;
+    Placing.InvHalfHeight = 2 / r.Height;
+    Placing.SweepFill = radial ? fill : kNoSweep;
+    Placing.Origin = quad.Origin;
     const GLuint texture = TextureOf(quad.Texture, quad.Texture ? quad.Texture->Version : 0);
     const std::uint32_t color = PackColor(quad.Color);
     // Columns and rows of the 9-slice (a plain image is one cell): screen edges and their uvs.
@@ -1069,6 +1133,12 @@ void GlRenderer::Impl::AddQuad(const host::UiQuad& quad, float canvasScale) {
         vs[2] = quad.Uv.W - quad.Border.W / th;
     }
     for (int row = 0; row < 3; ++row) {
+        float y0 = ys[row], y1 = ys[row + 1], v0 = vs[row], v1 = vs[row + 1];
+        if (y1 <= rise) continue;
+        if (y0 < rise) {  // a vertical fill's edge: the row cut from above, its uvs with it
+            v0 = v1 - (v1 - v0) * (y1 - rise) / (y1 - y0);
+            y0 = rise;
+        }
         for (int col = 0; col < 3; ++col) {
             float x0 = xs[col], x1 = xs[col + 1], u0 = us[col], u1 = us[col + 1];
             if (x0 >= cut) continue;
@@ -1076,9 +1146,10 @@ void GlRenderer::Impl::AddQuad(const host::UiQuad& quad, float canvasScale) {
                 u1 = u0 + (u1 - u0) * (cut - x0) / (x1 - x0);
                 x1 = cut;
             }
-            PushRect(texture, x0, ys[row], x1, ys[row + 1], u0, vs[row], u1, vs[row + 1], color);
+            PushRect(texture, x0, y0, x1, y1, u0, v0, u1, v1, color);
         }
     }
+    Placing = {};
 }
 
 void GlRenderer::Impl::AddText(const host::DrawList& list, const host::TextRun& run) {
