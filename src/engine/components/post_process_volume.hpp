@@ -2,6 +2,7 @@
 
 #include "engine/behaviour.hpp"
 #include "engine/field_codec.hpp"
+#include "engine/math.hpp"
 
 namespace engine {
 
@@ -24,8 +25,10 @@ private:
     ColorGradingSettings colorGrading_;
 };
 
-// Post-processing over the whole view (global) or inside the volume's bounds. Nothing is drawn yet; the
-// desktop renderer reads the profile of the enabled volumes.
+// Post-processing over the whole view (global) or around the volume's object (local): a box of Size
+// (world units, axis-aligned, centred on the object, scaled by its world scale) that applies in full
+// inside and fades out linearly over BlendDistance beyond its faces. The render stage grades each camera's
+// picture by the weights at the camera's position (see render/draw_list_builder.hpp).
 class PostProcessVolume final : public Behaviour {
     ENGINE_BEHAVIOUR(PostProcessVolume)
 public:
@@ -33,7 +36,13 @@ public:
     PostProcessProfile& Profile() { return profile_; }
     const PostProcessProfile& Profile() const { return profile_; }
 
+    // How much of the profile applies at a world point: 1 for a global volume and inside a local one,
+    // falling to 0 at BlendDistance outside it (a blend distance of 0 is a hard edge).
+    float Weight(Vec3 point) const;
+
     bool IsGlobal = true;
+    Vec3 Size{1, 1, 1};
+    float BlendDistance = 0;
 
 private:
     PostProcessProfile profile_;

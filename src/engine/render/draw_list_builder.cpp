@@ -25,6 +25,28 @@ namespace engine {
 
 namespace {
 
+// The grade of a picture taken from a point: the first enabled global volume's, then each local volume
+// that reaches the point blended over it by its weight there.
+host::ColorGrade GradeAt(const RenderLists& lists, Vec3 point) {
+    host::ColorGrade grade;
+    bool global = false;
+    for (const PostProcessVolume* volume : lists.PostProcessVolumes.Items()) {
+        const ColorGradingSettings& settings = volume->Profile().ColorGrading();
+        if (!settings.Enabled || !volume->IsGlobal || global) continue;
+        grade = {true, settings.Saturation};
+        global = true;
+    }
+    for (const PostProcessVolume* volume : lists.PostProcessVolumes.Items()) {
+        const ColorGradingSettings& settings = volume->Profile().ColorGrading();
+        if (!settings.Enabled || volume->IsGlobal) continue;
+        const float weight = volume->Weight(point);
+        if (weight <= 0) continue;
+        grade.Enabled = true;
+        grade.Saturation += (settings.Saturation - grade.Saturation) * weight;
+    }
+    return grade;
+}
+
 host::Mat4 ToHost(const glm::mat4& m) {
     host::Mat4 out;
     std::memcpy(out.M.data(), glm::value_ptr(m), sizeof(float) * 16);
@@ -165,19 +187,11 @@ void DrawListBuilder::Build(Engine& engine, host::ScreenSize screen, host::DrawL
     out.Frame = engine.GetTime().FrameCount;
     const RenderLists& lists = engine.Renderables();
 
-    host::ColorGrade grade;
-    for (const PostProcessVolume* volume : lists.PostProcessVolumes.Items()) {
-        const ColorGradingSettings& settings = volume->Profile().ColorGrading();
-        if (volume->IsGlobal && settings.Enabled) {
-            grade = {true, settings.Saturation};
-            break;
-        }
-    }
-
     cameras_.assign(lists.Cameras.Items().begin(), lists.Cameras.Items().end());
     StableSortBy(cameras_, [](const Camera* c) { return c->Depth; });
     if (!cameras_.empty()) PrepareMeshes(engine, out);
     for (std::size_t i = 0; i < cameras_.size(); ++i) {
+        const host::ColorGrade grade = GradeAt(lists, cameras_[i]->Owner().Position());
         AddCameraPass(*cameras_[i], i == 0, screen, grade, engine, out);
     }
 
@@ -298,6 +312,59 @@ void DrawListBuilder::AddCameraPass(Camera& camera, bool first, host::ScreenSize
     out.Cameras.push_back(pass);
 }
 
+namespace {
+
+// The turn of a UI object in the screen's plane: the z angle of its local rotation, in radians,
+// counter-clockwise as seen (canvas y is up, and the screen is looked at from the front).
+float ZAngleOf(const Object& o) {
+    const Quat q = o.LocalRotation();
+    return std::atan2(2 * (q.w * q.z + q.x * q.y), 1 - 2 * (q.y * q.y + q.z * q.z));
+}
+
+// Turns the screen point p (y down) counter-clockwise as seen by `angle` about `about`.
+host::Float2 TurnedAbout(host::Float2 p, host::Float2 about, float angle) {
+    const float c = std::cos(angle), s = std::sin(angle);
+    const float dx = p.X - about.X, dy = p.Y - about.Y;
+    return {about.X + dx * c + dy * s, about.Y - dx * s + dy * c};
+}
+
+// Gives the quad the turns of its object and of the UI parents above it: each turns about its own pivot,
+// the innermost first (a parent's turn carries its children with it). Objects with no turned ancestor
+// cost one angle per level and no layout.
+void ApplyTurns(host::UiQuad& quad, const Object& object, const Object& root,
+                const ui::CanvasScaling& scaling) {
+    host::Float2 center = quad.Rect.Center();
+    float total = 0;
+    bool turned = false;  // turns may add up to none and still have moved the centre
+    for (const Object* p = &object; p && p != &root; p = p->Parent()) {
+        const float angle = ZAngleOf(*p);
+        if (angle == 0) continue;
+        const host::ScreenRect r = p == &object ? quad.Rect : ui::ScreenRectOf(*p, root, scaling);
+        const host::Float2 pivot{r.X + p->Rect.Pivot.x * r.Width, r.Y + (1 - p->Rect.Pivot.y) * r.Height};
+        center = TurnedAbout(center, pivot, angle);
+        total += angle;
+        turned = true;
+    }
+    if (!turned) return;
+    quad.Rect.X = center.X - quad.Rect.Width * 0.5f;
+    quad.Rect.Y = center.Y - quad.Rect.Height * 0.5f;
+    quad.Angle = total;
+}
+
+host::UiFill ToHost(FillMethod method) {
+    switch (method) {
+        case FillMethod::Vertical:
+            return host::UiFill::Vertical;
+        case FillMethod::Radial360:
+            return host::UiFill::Radial360;
+        case FillMethod::Horizontal:
+            break;
+    }
+    return host::UiFill::Horizontal;
+}
+
+}  // namespace
+
 void DrawListBuilder::AddCanvasPass(Engine& engine, const Canvas& canvas, host::ScreenSize screen,
                                     host::DrawList& out) {
     const ui::CanvasScaling scaling = ui::ScalingOf(canvas, screen);
@@ -347,8 +414,12 @@ void DrawListBuilder::AddCanvasPass(Engine& engine, const Canvas& canvas, host::
                 }
                 quad.Color = ToHost(image->Color * ButtonTint(*o));
                 quad.Fill = image->Fill();
+                quad.Method = ToHost(image->Method);
+                static_assert(int(host::UiFillOrigin::Left) == int(FillOrigin::Left));
+                quad.Origin = static_cast<host::UiFillOrigin>(image->Origin);
                 quad.Order = order++;
                 quad.Source = image;
+                ApplyTurns(quad, *o, root, scaling);
                 out.Quads.push_back(quad);
             }
             if (slider) {
@@ -360,6 +431,7 @@ void DrawListBuilder::AddCanvasPass(Engine& engine, const Canvas& canvas, host::
                 bar.Color = ToHost(slider->Interactable ? Color{} : Color{0.78f, 0.78f, 0.78f, 0.5f});
                 bar.Order = order++;
                 bar.Source = slider;
+                ApplyTurns(bar, *o, root, scaling);
                 out.Quads.push_back(bar);
             }
             // A label grows and shrinks with the scales above it, as its rectangle does: a button popped in

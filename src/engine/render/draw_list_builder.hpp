@@ -22,7 +22,8 @@ struct Font;
 //   screen, cleared to the first camera's Background (the later ones clear only depth), a perspective
 //   projection for the screen's aspect (which the camera's Aspect is set to, so its rays match the
 //   picture) and the view from the camera's object. The colour grade is that of the first enabled
-//   global post-processing volume with colour grading on.
+//   global post-processing volume with colour grading on, with each enabled local volume's blended over
+//   it by its weight at the camera's position (PostProcessVolume::Weight).
 // - In each camera pass, every enabled mesh renderer on an active object whose mesh can be drawn and
 //   whose bounds touch the camera's view (skinned meshes are always kept: their pose may leave the
 //   bind-pose bounds), with its object's world matrix, its own material instance (tint, texture,
