@@ -51,11 +51,14 @@ struct MeshPrimitive {
 };
 
 // A triangle mesh in its model's space (left-handed, y up, as the game's space). Per-vertex arrays have
-// Positions.size() entries, except those that are empty (no uvs, not skinned). Indices are triangles,
-// wound clockwise seen from their front in that left-handed space: glTF's right-handed model with z
-// negated (positions, normals, joint matrices) and the winding kept as stored. The camera's view matrix
-// flips z into OpenGL's right-handed view space, where the same triangles face it counter-clockwise, as
-// OpenGL expects by default. Uv (0,0) is the top-left of a texture, as glTF has it.
+// Positions.size() entries, except those that are empty (no uvs, not skinned). Indices are triangles. The
+// game's own shapes (the built-in meshes, the models tools/ writes) are wound clockwise seen from their
+// front in this left-handed space. A glTF model is read with z negated (positions, normals, joint matrices)
+// and its winding kept as stored, so a file written the usual way (counter-clockwise in its right-handed
+// space) comes out wound the other way round. The view matrix's z flip mirrors the viewer with the world,
+// so the game's shapes stay clockwise on the screen: the OpenGL renderer draws with clockwise front faces
+// and reverses that for a mesh whose winding disagrees with its normals. Uv (0,0) is the top-left of a
+// texture, as glTF has it.
 struct MeshData {
     std::string Name;  // what logs and tests call it: the file, or "file#mesh" for one mesh of a model
     std::vector<Float3> Positions;
