@@ -168,30 +168,13 @@ void LevelCompleteHandler::WatchAd() {
 }
 
 void LevelCompleteHandler::RewardListener() {
-    if (rewarded_) {
-        Log().Warning("LevelCompleteHandler: the coin reward was already given on this screen");
-        return;
-    }
-    GameplayHandler* handler = GameplayHandler::instance.Get();
-    GameData* progress = screen::Progress();
-    if (!handler || !progress) {
-        Log().Error("LevelCompleteHandler: no GameplayHandler or progress record to reward the coins into");
-        return;
-    }
-    rewarded_ = true;
-    screen::PlayClip(*this, &AudioClipsSource::Reward);
-    handler->CoinsEarned *= 3;
-    screen::WriteCount(CoinText.Get(), handler->CoinsEarned);
+    if (!screen::TripleTheCoins(*this, rewarded_, CoinText.Get(), Multiple.Get())) return;
     if (CoinText) {
         Tweens()
             .Scale(CoinText->Owner(), 1.2f, kPop)
             .SetRealTime()
             .OnComplete(engine::AnswerTo(*this, &LevelCompleteHandler::RewardPulsed));
     }
-    screen::PlayClip(*this, &AudioClipsSource::RewardCollected);
-    progress->TotalCoins += handler->CoinsEarned;
-    screen::SetActive(Multiple.Get(), false);
-    screen::SaveProgress(*this);
 }
 
 void LevelCompleteHandler::RewardPulsed() {

@@ -56,4 +56,28 @@ void WriteCount(engine::Text* label, int value) {
     if (label) label->Value = std::to_string(value);
 }
 
+bool TripleTheCoins(engine::Behaviour& from, bool& rewarded, engine::Text* coinText,
+                    engine::Object* multiple) {
+    const std::string name(from.Class().Name);
+    if (rewarded) {
+        from.Log().Warning(name + ": the coin reward was already given on this screen");
+        return false;
+    }
+    GameplayHandler* handler = GameplayHandler::instance.Get();
+    GameData* progress = Progress();
+    if (!handler || !progress) {
+        from.Log().Error(name + ": no GameplayHandler or progress record to reward the coins into");
+        return false;
+    }
+    rewarded = true;
+    PlayClip(from, &AudioClipsSource::Reward);
+    handler->CoinsEarned *= 3;
+    WriteCount(coinText, handler->CoinsEarned);
+    PlayClip(from, &AudioClipsSource::RewardCollected);
+    progress->TotalCoins += handler->CoinsEarned;
+    SetActive(multiple, false);
+    SaveProgress(from);
+    return true;
+}
+
 }  // namespace game::screen

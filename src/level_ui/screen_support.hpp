@@ -36,6 +36,12 @@ bool ControlsEnabled();
 void SetActive(engine::Object* object, bool active);
 // A whole number as a counter shows it.
 void WriteCount(engine::Text* label, int value);
+// The coin reward of an end screen, watched to the end: the coins earned are tripled on `coinText`, the
+// tripled amount is banked, the reward button `multiple` goes and the record is saved. Once per screen
+// (`rewarded`); false, logged, when it was given already or there is nothing to reward into. The caller
+// pulses the label.
+bool TripleTheCoins(engine::Behaviour& from, bool& rewarded, engine::Text* coinText,
+                    engine::Object* multiple);
 
 }  // namespace screen
 }  // namespace game
