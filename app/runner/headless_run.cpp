@@ -14,6 +14,7 @@
 #include "engine/components/button.hpp"
 #include "engine/components/canvas.hpp"
 #include "engine/ui/canvas_layout.hpp"
+#include "platform/common/prefs_folder.hpp"
 #include "platform/common/sqlite_preferences.hpp"
 #include "state/game_manager.hpp"
 
@@ -182,38 +183,9 @@ bool HeadlessRun::UsePrefsDir(std::string& error) {
     namespace fs = std::filesystem;
     fs::path dir = options_.PrefsDir;
     if (!dir.has_filename() && dir.has_relative_path()) dir = dir.parent_path();  // "prefs/" is "prefs"
-    std::error_code ec;
-    const fs::file_status status = fs::status(dir, ec);
     bool made = false;
-    if (status.type() == fs::file_type::not_found) {
-        const fs::path parent = dir.has_parent_path() ? dir.parent_path() : fs::path(".");
-        const fs::file_status parentStatus = fs::status(parent, ec);
-        if (parentStatus.type() == fs::file_type::not_found) {
-            error = "its parent folder " + parent.string() + " does not exist";
-            return false;
-        }
-        if (ec || !fs::is_directory(parentStatus)) {
-            error =
-                "its parent " + parent.string() + " is not a folder" + (ec ? " (" + ec.message() + ")" : "");
-            return false;
-        }
-        if (!fs::create_directory(dir, ec) || ec) {
-            error =
-                "cannot make the folder (" + (ec ? ec.message() : std::string("it appeared meanwhile")) + ")";
-            return false;
-        }
-        made = true;
-    } else if (ec) {
-        error = "cannot be used (" + ec.message() + ")";
-        return false;
-    } else if (!fs::is_directory(status)) {
-        error = "is not a folder";
-        return false;
-    }
-    if (::access(dir.c_str(), W_OK | X_OK) != 0) {
-        error = std::string("cannot be written to (") + std::strerror(errno) + ")";
-        return false;
-    }
+    if (!platform::UsablePrefsFolder(dir, error, &made)) return false;
+    std::error_code ec;
     auto store =
         std::make_unique<platform::SqlitePreferences>(dir / platform::HeadlessHost::kPrefsFile, log_.get());
     if (!store->IsOpen()) {

@@ -12,6 +12,7 @@
 #include "command_line.hpp"
 #include "engine/assets/font_asset.hpp"
 #include "host/null_services.hpp"
+#include "platform/common/prefs_folder.hpp"
 #include "platform/common/sqlite_preferences.hpp"
 #include "platform/desktop/folders.hpp"
 #include "platform/desktop/png_file.hpp"
@@ -103,13 +104,13 @@ WindowRun::Started WindowRun::Start(std::string& error) {
     if (!content) {
         folder.clear();
     } else if (!folder.empty()) {
-        if (!desktop::UsablePrefsFolder(folder, error)) {
+        if (!platform::UsablePrefsFolder(folder, error)) {
             error = "--prefs-dir " + folder.string() + ": " + error;
             return Started::Failed;
         }
     } else {
         folder = desktop::PlayerPrefsFolder(error);
-        if (!folder.empty() && !desktop::UsablePrefsFolder(folder, error)) folder.clear();
+        if (!folder.empty() && !platform::UsablePrefsFolder(folder, error)) folder.clear();
         if (folder.empty()) {
             log_.Write(
                 {host::LogLevel::Error,

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <string>
 
+#include "platform/common/prefs_folder.hpp"
 #include "platform/desktop/folders.hpp"
 #include "support/engine_fixture.hpp"
 
@@ -53,7 +54,7 @@ TEST(DesktopFolders, APrefsFolderIsMadeInAParentThatExistsAndRefusedOtherwise) {
     ::chmod(readOnly.c_str(), 0500);
 
     std::string made;
-    EXPECT_TRUE(desktop::UsablePrefsFolder(scratch.Dir() / "new" / "", made)) << made;
+    EXPECT_TRUE(platform::UsablePrefsFolder(scratch.Dir() / "new" / "", made)) << made;
     EXPECT_TRUE(fs::is_directory(scratch.Dir() / "new"));
     struct Case {
         fs::path Dir;
@@ -69,12 +70,12 @@ TEST(DesktopFolders, APrefsFolderIsMadeInAParentThatExistsAndRefusedOtherwise) {
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Dir.string());
         std::string error;
-        EXPECT_FALSE(desktop::UsablePrefsFolder(c.Dir, error));
+        EXPECT_FALSE(platform::UsablePrefsFolder(c.Dir, error));
         EXPECT_EQ(error.rfind(c.Error, 0), 0u) << error;
     }
     if (::geteuid() != 0) {  // root writes anywhere
         std::string error;
-        EXPECT_FALSE(desktop::UsablePrefsFolder(readOnly, error));
+        EXPECT_FALSE(platform::UsablePrefsFolder(readOnly, error));
         EXPECT_EQ(error.rfind("cannot be written to", 0), 0u) << error;
     }
     ::chmod(readOnly.c_str(), 0700);

@@ -11,10 +11,6 @@ namespace desktop {
 // when the system has none.
 std::filesystem::path PlayerPrefsFolder(std::string& error);
 
-// Whether `dir` can hold the preferences store: a folder that is there (or made now, in a parent that is)
-// and can be written to. False with the reason ("its parent folder /x does not exist") otherwise.
-bool UsablePrefsFolder(const std::filesystem::path& dir, std::string& error);
-
 // Where to look for the content folder when none is named, in order: the folder the game is started in,
 // next to the executable (an installed copy), a build folder's source tree two and three levels up, and the
 // source tree the executable was built from.
