@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -17,8 +14,7 @@
 #include "engine/assets.hpp"
 #include "engine/assets/model_asset.hpp"
 #include "support/engine_fixture.hpp"
-
-extern char** environ;
+#include "support/tool_run.hpp"
 
 // The hero's model as tools/make_hero_model writes it and content/models/hero.glb holds it.
 namespace {
@@ -27,20 +23,11 @@ namespace fs = std::filesystem;
 
 const fs::path kContent = GAME_CONTENT_DIR;
 
-std::vector<std::uint8_t> ReadBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing_support::ReadBytes;
 
-// Runs the tool with the output file as its one argument (no shell); its exit status.
+// Runs the tool with the output file as its one argument; its exit status.
 int RunTool(const fs::path& output) {
-    std::string program = MAKE_HERO_MODEL, argument = output.string();
-    char* argv[] = {program.data(), argument.data(), nullptr};
-    pid_t child = 0;
-    if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
-    int status = 0;
-    if (waitpid(child, &status, 0) != child) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return testing_support::RunProgram(MAKE_HERO_MODEL, {output.string()});
 }
 
 host::Float3 Sub(host::Float3 a, host::Float3 b) {
@@ -100,13 +87,7 @@ TEST(HeroModelTool, RefusesAnythingButOneOutputFile) {
     testing_support::TempContent out;
     EXPECT_NE(RunTool(out.Dir()), 0) << "an output that is a folder";
     // No argument at all: the usage, and a failing status.
-    std::string program = MAKE_HERO_MODEL;
-    char* argv[] = {program.data(), nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);
+    EXPECT_EQ(testing_support::RunProgram(MAKE_HERO_MODEL, {}), 2);
 }
 
 TEST_F(HeroModelTest, IsASkinnedFigureOfAFewHundredTrianglesInFlatColours) {

@@ -1,8 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <spawn.h>
-#include <sys/wait.h>
-
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -15,8 +12,7 @@
 #include "engine/assets/model_asset.hpp"
 #include "engine/assets/texture_asset.hpp"
 #include "support/engine_fixture.hpp"
-
-extern char** environ;
+#include "support/tool_run.hpp"
 
 // The level's textures and block shapes as tools/make_textures writes them and content/ holds them.
 namespace {
@@ -27,20 +23,11 @@ const fs::path kContent = GAME_CONTENT_DIR;
 const char* const kFiles[] = {"textures/checker.png", "textures/lava.png", "textures/wood.png",
                               "textures/hazard.png", "models/blocks.glb"};
 
-std::vector<std::uint8_t> ReadBytes(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
-}
+using testing_support::ReadBytes;
 
-// Runs the tool with the output folder as its one argument (no shell); its exit status.
+// Runs the tool with the output folder as its one argument; its exit status.
 int RunTool(const fs::path& output) {
-    std::string program = MAKE_TEXTURES, argument = output.string();
-    char* argv[] = {program.data(), argument.data(), nullptr};
-    pid_t child = 0;
-    if (posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ) != 0) return -1;
-    int status = 0;
-    if (waitpid(child, &status, 0) != child) return -1;
-    return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
+    return testing_support::RunProgram(MAKE_TEXTURES, {output.string()});
 }
 
 TEST(TexturesTool, WritesTheCommittedFilesByteForByte) {
@@ -62,13 +49,8 @@ TEST(TexturesTool, RefusesAMissingOrUnwritableFolder) {
     testing_support::TempContent out;
     std::ofstream(out.Dir() / "file") << "not a folder";
     EXPECT_EQ(RunTool(out.Dir() / "file"), 1);
-    std::string program = MAKE_TEXTURES;
-    char* argv[] = {program.data(), nullptr};
-    pid_t child = 0;
-    ASSERT_EQ(posix_spawn(&child, program.c_str(), nullptr, nullptr, argv, environ), 0);
-    int status = 0;
-    ASSERT_EQ(waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 2);
+    // No argument at all: the usage, and a failing status.
+    EXPECT_EQ(testing_support::RunProgram(MAKE_TEXTURES, {}), 2);
 }
 
 // Scrolling and tiling surfaces need textures whose opposite edges meet without a seam.
