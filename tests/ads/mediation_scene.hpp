@@ -13,31 +13,12 @@
 #include "platform/common/simulated_ads.hpp"
 #include "state/game_manager.hpp"
 #include "state/play_fab_manager.hpp"
+#include "support/counting_prefs.hpp"
 #include "support/engine_fixture.hpp"
 
 namespace ads_testing {
 
-// Counts the saves of the progress record that reach the preferences.
-class CountingPrefs final : public host::Preferences {
-public:
-    explicit CountingPrefs(host::Preferences& inner) : inner_(inner) {}
-    int GetInt(std::string_view key, int fallback) const override { return inner_.GetInt(key, fallback); }
-    std::string GetString(std::string_view key, std::string_view fallback) const override {
-        return inner_.GetString(key, fallback);
-    }
-    bool HasKey(std::string_view key) const override { return inner_.HasKey(key); }
-    void SetInt(std::string_view key, int value) override { inner_.SetInt(key, value); }
-    void SetString(std::string_view key, std::string_view value) override {
-        if (key == "GameData") ++Saves;
-        inner_.SetString(key, value);
-    }
-    void DeleteKey(std::string_view key) override { inner_.DeleteKey(key); }
-    bool Flush() override { return inner_.Flush(); }
-    int Saves = 0;
-
-private:
-    host::Preferences& inner_;
-};
+using testing_support::CountingPrefs;
 
 // Stands in for the screens that ask for rewards: hears every reward event, in order, with the number of
 // saves made by then.
