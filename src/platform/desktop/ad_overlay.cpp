@@ -198,6 +198,12 @@ void AdOverlay::AppendTo(host::DrawList& list) const {
 }
 
 void AdOverlay::Draw(const host::DrawList& list) {
+    bool banners = false;
+    ads_.ForEachBanner([&](const platform::SimulatedAds::Banner&) { banners = true; });
+    if (!ads_.Showing() && !banners) {  // nothing to add: the game's list goes through as it is, uncopied
+        target_.Draw(list);
+        return;
+    }
     frame_ = list;  // copy-assignment reuses every array's storage
     AppendTo(frame_);
     target_.Draw(frame_);
