@@ -162,6 +162,43 @@ TEST_F(RenderCanvasTest, ImagesCarryTheirTintFillAndSpriteAndSlidersTheirValue) 
     EXPECT_EQ(host.Renderer.QuadOf(&Get<engine::Slider>("Canvas/Volume"))->Fill, 1);
 }
 
+TEST_F(RenderCanvasTest, ASliderDrawsItsHandleCentredOnTheValueAcrossOrUpItsRectangle) {
+    engine::Slider& volume = Get<engine::Slider>("Canvas/Volume");
+    volume.HandleSize = 50;
+    volume.FillColor = {1, 0.5f, 0, 1};
+    volume.HandleColor = {0, 0, 1, 1};
+    Frame();
+    const host::ScreenRect track = QuadOf("Canvas/Volume")->Rect;
+    const host::UiQuad* bar = host.Renderer.QuadOf(&volume);
+    const host::UiQuad* handle = host.Renderer.QuadOf(volume.HandleSource());
+    ASSERT_NE(bar, nullptr);
+    ASSERT_NE(handle, nullptr);
+    EXPECT_EQ(bar->Color, (host::Rgba{1, 0.5f, 0, 1}));
+    EXPECT_EQ(bar->Method, host::UiFill::Horizontal);
+    EXPECT_EQ(handle->Color, (host::Rgba{0, 0, 1, 1}));
+    // A quarter of the way along, centred on the track's middle line; drawn over the bar.
+    EXPECT_EQ(handle->Rect, (host::ScreenRect{track.X + 0.25f * track.Width - 25,
+                                              track.Y + track.Height / 2 - 25, 50, 50}));
+    EXPECT_GT(handle->Order, bar->Order);
+
+    // Upright, the value grows from the bottom edge; a pointer there gives the minimum, at the top the
+    // maximum.
+    volume.Direction = engine::SliderDirection::BottomToTop;
+    Frame();
+    bar = host.Renderer.QuadOf(&volume);
+    handle = host.Renderer.QuadOf(volume.HandleSource());
+    EXPECT_EQ(bar->Method, host::UiFill::Vertical);
+    EXPECT_EQ(handle->Rect, (host::ScreenRect{track.X + track.Width / 2 - 25,
+                                              track.Y + 0.75f * track.Height - 25, 50, 50}));
+    EXPECT_EQ(volume.ValueAt({track.X, track.Y + track.Height}, track), 0);
+    EXPECT_EQ(volume.ValueAt({track.X, track.Y}, track), 2);
+
+    // No handle size, no handle.
+    volume.HandleSize = 0;
+    Frame();
+    EXPECT_EQ(host.Renderer.QuadOf(volume.HandleSource()), nullptr);
+}
+
 TEST_F(RenderCanvasTest, AButtonTintsItsImageByItsState) {
     engine::Button& resume = Get<engine::Button>("Canvas/Panel/Resume");
     Frame();

@@ -52,4 +52,27 @@ TEST_F(SliderTest, SetValueWithoutNotifyClampsSilently) {
     EXPECT_EQ(listener_.Changes, 0);
 }
 
+TEST_F(SliderTest, APointerSetsTheValueUnderItAlongTheSlidersDirection) {
+    const host::ScreenRect rect{100, 200, 400, 100};  // x 100..500, y 200..300 (y down)
+    struct Case {
+        engine::SliderDirection Direction;
+        engine::Vec2 At;
+        float Value;
+    };
+    const Case cases[] = {
+        {engine::SliderDirection::LeftToRight, {100, 250}, -1},
+        {engine::SliderDirection::LeftToRight, {300, 0}, 1},
+        {engine::SliderDirection::LeftToRight, {900, 250}, 3},
+        {engine::SliderDirection::BottomToTop, {0, 300}, -1},
+        {engine::SliderDirection::BottomToTop, {300, 275}, 0},
+        {engine::SliderDirection::BottomToTop, {300, 200}, 3},
+        {engine::SliderDirection::BottomToTop, {300, 50}, 3},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << int(c.Direction) << " at " << c.At.x << ", " << c.At.y);
+        slider_.Direction = c.Direction;
+        EXPECT_FLOAT_EQ(slider_.ValueAt(c.At, rect), c.Value);
+    }
+}
+
 }  // namespace

@@ -321,6 +321,15 @@ float ZAngleOf(const Object& o) {
     return std::atan2(2 * (q.w * q.z + q.x * q.y), 1 - 2 * (q.y * q.y + q.z * q.z));
 }
 
+// The sprite's texture, uv rectangle and 9-slice borders on the quad; nothing for no sprite or one whose
+// texture did not load (the quad is then its colour alone).
+void SetSprite(host::UiQuad& quad, const Sprite* sprite) {
+    if (!sprite || !sprite->Texture) return;
+    quad.Texture = sprite->Texture.get();
+    quad.Uv = sprite->Uv();
+    quad.Border = sprite->Border;
+}
+
 // Turns the screen point p (y down) counter-clockwise as seen by `angle` about `about`.
 host::Float2 TurnedAbout(host::Float2 p, host::Float2 about, float angle) {
     const float c = std::cos(angle), s = std::sin(angle);
@@ -407,11 +416,7 @@ void DrawListBuilder::AddCanvasPass(Engine& engine, const Canvas& canvas, host::
             if (image) {
                 host::UiQuad quad;
                 quad.Rect = rect;
-                if (const Sprite* sprite = image->Shown(); sprite && sprite->Texture) {
-                    quad.Texture = sprite->Texture.get();
-                    quad.Uv = sprite->Uv();
-                    quad.Border = sprite->Border;
-                }
+                SetSprite(quad, image->Shown());
                 quad.Color = ToHost(image->Color * ButtonTint(*o));
                 quad.Fill = image->Fill();
                 quad.Method = ToHost(image->Method);
@@ -423,16 +428,34 @@ void DrawListBuilder::AddCanvasPass(Engine& engine, const Canvas& canvas, host::
                 out.Quads.push_back(quad);
             }
             if (slider) {
-                // The bar filled up to the value, over the slider's own image (its track), if any.
+                // The bar filled up to the value, over the slider's own image (its track), if any; then the
+                // handle centred on the value.
+                const bool vertical = slider->Direction == SliderDirection::BottomToTop;
+                const Color state = slider->Interactable ? Color{} : Color{0.78f, 0.78f, 0.78f, 0.5f};
                 host::UiQuad bar;
                 bar.Rect = rect;
-                const float span = slider->MaxValue - slider->MinValue;
-                bar.Fill = span > 0 ? Clamp((slider->Value() - slider->MinValue) / span, 0, 1) : 0;
-                bar.Color = ToHost(slider->Interactable ? Color{} : Color{0.78f, 0.78f, 0.78f, 0.5f});
+                SetSprite(bar, slider->FillSprite.get());
+                bar.Fill = slider->Fraction();
+                bar.Method = vertical ? host::UiFill::Vertical : host::UiFill::Horizontal;
+                bar.Color = ToHost(slider->FillColor * state);
                 bar.Order = order++;
                 bar.Source = slider;
                 ApplyTurns(bar, *o, root, scaling);
                 out.Quads.push_back(bar);
+                if (slider->HandleSize > 0) {
+                    const float side = slider->HandleSize * scaling.Scale;
+                    const float cx = vertical ? rect.X + rect.Width / 2 : rect.X + bar.Fill * rect.Width;
+                    const float cy =
+                        vertical ? rect.Y + (1 - bar.Fill) * rect.Height : rect.Y + rect.Height / 2;
+                    host::UiQuad handle;
+                    handle.Rect = {cx - side / 2, cy - side / 2, side, side};
+                    SetSprite(handle, slider->HandleSprite.get());
+                    handle.Color = ToHost(slider->HandleColor * state);
+                    handle.Order = order++;
+                    handle.Source = slider->HandleSource();
+                    ApplyTurns(handle, *o, root, scaling);
+                    out.Quads.push_back(handle);
+                }
             }
             // A label grows and shrinks with the scales above it, as its rectangle does: a button popped in
             // from scale 0 brings its label with it.
