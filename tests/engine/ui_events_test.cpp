@@ -220,6 +220,17 @@ TEST_F(UiEventsTest, OnScreenButtonsHoldTheirKeysAndTwoFingersWorkAtOnce) {
     EXPECT_FALSE(input.GetKey(host::KeyCode::Space));
 }
 
+TEST_F(UiEventsTest, AnOnScreenButtonWithAKeyTheGameCannotReadIsReportedOnItsFirstFrame) {
+    engine::Object& fire = Element("Fire", canvas_, {{1, 0}, {1, 0}, {100, 100}, {0.5f, 0.5f}}, {-100, 100});
+    fire.AddComponent<engine::OnScreenButton>()->Key = "Fier";
+    Frame();
+    EXPECT_TRUE(Logged("Canvas/Fire: OnScreenButton has no key \"Fier\""));
+    host.Log.Clear();
+    Pointers({{1, kDown, 1820, 980}});  // pressed anyway: said again, nothing held
+    EXPECT_TRUE(Logged("Canvas/Fire: OnScreenButton has no key \"Fier\""));
+    EXPECT_FALSE(fire.GetComponent<engine::OnScreenButton>()->Held());
+}
+
 TEST_F(UiEventsTest, AScriptedClickGoesThroughThePointerPath) {
     EXPECT_TRUE(engine.ClickButton("Canvas/Play"));
     EXPECT_EQ(Clicks(), 1);

@@ -39,13 +39,23 @@ void OnScreenJoystick::Let() {
     }
 }
 
-void OnScreenButton::OnPointerDown(const ui::PointerData&) {
-    if (held_) return;
+host::KeyCode OnScreenButton::ParsedKey() const {
     host::KeyCode key{};
     if (!host::ParseKeyCode(Key, key) || key == host::KeyCode::Count) {
         GetEngine().Log().Error(Format("{0}: OnScreenButton has no key \"{1}\"", Owner().Path(), Key));
-        return;
+        return host::KeyCode::Count;
     }
+    return key;
+}
+
+void OnScreenButton::Start() {
+    ParsedKey();
+}
+
+void OnScreenButton::OnPointerDown(const ui::PointerData&) {
+    if (held_) return;
+    const host::KeyCode key = ParsedKey();
+    if (key == host::KeyCode::Count) return;
     held_ = true;
     heldKey_ = key;  // kept: the release lets go of what was pressed, even if Key changed meanwhile
     GetEngine().Ui().Controls().PressKey(key);

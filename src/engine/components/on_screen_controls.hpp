@@ -61,6 +61,8 @@ public:
     }
     bool Held() const { return held_; }
 
+    // A key the game cannot read is reported when the button first runs, not only when it is pressed.
+    void Start() override;
     bool AcceptsPointer() const override { return Interactable; }
     void OnPointerDown(const ui::PointerData&) override;
     void OnPointerUp(const ui::PointerData&, bool) override { Let(); }
@@ -72,6 +74,8 @@ public:
 
 private:
     void Let();
+    // The key named by Key, or Count (logged) when it names none.
+    host::KeyCode ParsedKey() const;
 
     host::KeyCode heldKey_ = host::KeyCode::Count;
     bool held_ = false;
