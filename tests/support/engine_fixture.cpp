@@ -33,6 +33,9 @@ TempContent::~TempContent() {
 void TempContent::Write(const std::string& relativePath, const std::string& text) const {
     const auto file = dir_ / relativePath;
     std::filesystem::create_directories(file.parent_path());
+    // A test that links the game's own files in and then writes a stand-in over one replaces the link,
+    // never the game's file behind it.
+    if (std::filesystem::is_symlink(file)) std::filesystem::remove(file);
     std::ofstream(file, std::ios::binary) << text;
 }
 
