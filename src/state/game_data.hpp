@@ -60,6 +60,8 @@ struct GameData {
     std::string RateUs;
 
     std::string Name;  // the asset's name; not part of the record
+    // Set once this run has taken the player's choices back from the device's save; not part of the record.
+    bool ChoicesRestored = false;
 
     static void Describe(engine::FieldsBuilder<GameData>& f);
     static std::shared_ptr<GameData> LoadAsset(engine::AssetStore& store, const std::string& name,

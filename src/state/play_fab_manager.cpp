@@ -35,6 +35,7 @@ void PlayFabManager::Awake() {
     } else {
         Instance = this;
     }
+    RestoreChoices();
     std::string error;
     settings_ = GetEngine().Assets().Get<GameSettings>(GameSettings::kAssetName, error);
     if (!settings_) {
@@ -188,6 +189,16 @@ void PlayFabManager::OnGameServicesLoginError(const host::BackendError& error) {
 void PlayFabManager::OnCustomLoginError(const host::BackendError& error) {
     Log().Info("Custom Login Error" + error.Error);
     IsLogin = false;
+}
+
+void PlayFabManager::RestoreChoices() {
+    // Once per run, at creation: before any first frame, so the game manager wears the restored cap and
+    // glasses and takes the restored hero, and the sound manager starts at the restored volumes. Later
+    // scenes' copies must not take an older save's choices over ones made since.
+    if (!Gdata || Gdata->ChoicesRestored) return;
+    Gdata->ChoicesRestored = true;
+    const host::Preferences& prefs = *Services().Prefs;
+    if (prefs.HasKey(kGameData)) SaveMerge::RestoreChoices(*Gdata, prefs.GetString(kGameData), Log());
 }
 
 void PlayFabManager::GetSavedSettings() {

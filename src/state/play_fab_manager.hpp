@@ -86,6 +86,7 @@ private:
                     const host::GetUserDataResult& result);
     void OnUserDataError(const std::string& key, const host::BackendError& error);
     void Merge(const std::string& json, const std::string& key, const char* asideKey);
+    void RestoreChoices();
     void KeepAside(const char* asideKey, const std::string& document, const std::string& why);
     bool CloudCopyKnown() const { return loggedIn_ && cloudReadsPending_ == 0 && !cloudReadFailed_; }
     void UploadIfHeld();

@@ -174,6 +174,32 @@ private:
 
 }  // namespace
 
+void SaveMerge::RestoreChoices(GameData& record, std::string_view document, const engine::Logger& log) {
+    if (document.size() > kMaxDocumentBytes) return;  // the merge keeps such a document aside
+    const Json d = Json::parse(document.begin(), document.end(), nullptr, false);
+    if (d.is_discarded() || !d.is_object()) return;  // the merge says why
+    const auto skip = [&](const char* name, const char* why) {
+        log.Warning(std::string("The save document's ") + name + " " + why + "; the setting stays as it was");
+    };
+    for (auto [name, into] : {std::pair<const char*, int*>{"PlayerSelected", &record.PlayerSelected},
+                              {"QualityLevel", &record.QualityLevel},
+                              {"CapSelected", &record.CapSelected},
+                              {"GlassesSelected", &record.GlassesSelected}}) {
+        const Json* v = Member(d, name);
+        if (v && !ReadInt(*v, *into)) skip(name, "is not a whole number in range");
+    }
+    for (auto [name, into] :
+         {std::pair<const char*, float*>{"Music", &record.Music}, {"Sound", &record.Sound}}) {
+        const Json* v = Member(d, name);
+        if (!v) continue;
+        if (!v->is_number() || !std::isfinite(v->get<double>())) {
+            skip(name, "is not a number");
+            continue;
+        }
+        *into = static_cast<float>(std::clamp(v->get<double>(), 0.0, 1.0));
+    }
+}
+
 bool SaveMerge::Merge(GameData& record, std::string_view document, const engine::Logger& log,
                       std::string* problem) {
     Merger merger(record, log);

@@ -28,6 +28,13 @@ public:
     // what was skipped (or why nothing could be read), for keeping the document aside.
     static bool Merge(GameData& record, std::string_view document, const engine::Logger& log,
                       std::string* problem = nullptr);
+
+    // The player's own choices kept in this device's save: the hero (PlayerSelected), the graphics quality
+    // (QualityLevel), the music and effects volumes (Music, Sound, 0 to 1) and the worn cap and glasses
+    // (CapSelected, GlassesSelected). They are settings, not progress, so they are taken as they stand,
+    // not by the larger value, and only from the device's own copy. A member that is absent or cannot be
+    // read keeps the record's value (a warning names it); a volume outside 0 to 1 is clamped.
+    static void RestoreChoices(GameData& record, std::string_view document, const engine::Logger& log);
 };
 
 }  // namespace game

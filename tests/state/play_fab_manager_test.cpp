@@ -24,6 +24,7 @@
 #include "platform/headless/headless_host.hpp"
 #include "platform/headless/scripted_backend.hpp"
 #include "platform/headless/scripted_http.hpp"
+#include "state/game_manager.hpp"
 #include "support/engine_fixture.hpp"
 
 namespace {
@@ -494,6 +495,64 @@ TEST_F(PlayFabManagerTest, TheLocalCopyIsRestoredAtStartUpAndSavedOnTheDeviceOnl
     EXPECT_EQ(Count("Data Send to PlayFab Server Sucessfully"), 0u);
     EXPECT_EQ(backend.Received().size(), 0u);  // no login: what the backend holds is unknown
     EXPECT_EQ(SavedLocally().value("TotalCoins", 0), 700);
+}
+
+// The player's choices are settings of this device: taken back as saved, before any first frame, once a run.
+TEST_F(PlayFabManagerTest, TheChoicesOfTheLocalSaveAreBackBeforeTheGameManagerWearsTheItems) {
+    content.Scene("Menu", R"({"objects": [
+        {"name": "GameManager", "components": [{"type": "GameManager", "fields": {
+            "Glasses": [0, 0, 0, 0, 0, 0], "Caps": [0, 0, 0, 0, 0, 0], "GData": "GameData"}}]},
+        {"name": "PlayFab", "components": [{"type": "PlayFabManager", "fields": {"Gdata": "GameData"}}]}]})");
+    SeedPrefs([](host::Preferences& p) {
+        p.SetInt("PlayerCaps", 1);
+        p.SetInt("PlayerGlasses", 1);
+        p.SetString("GameData", Json{{"TotalCoins", 10},
+                                     {"PlayerSelected", 1},
+                                     {"QualityLevel", 2},
+                                     {"Music", 0.25},
+                                     {"Sound", 0.5},
+                                     {"CapSelected", 2},
+                                     {"GlassesSelected", 4}}
+                                    .dump());
+    });
+    WriteSettings({});
+    Boot("device-1", "", "Menu");
+    Frame();
+    const game::GameManager& manager = *game::GameManager::instance.Get();
+    EXPECT_EQ(manager.Caps, (std::vector<int>{0, 0, 1, 0, 0, 0}));
+    EXPECT_EQ(manager.Glasses, (std::vector<int>{0, 0, 0, 0, 1, 0}));
+    EXPECT_EQ(manager.PlayerSelected, 1);
+    EXPECT_EQ(Data().QualityLevel, 2);
+    EXPECT_EQ(Data().Music, 0.25f);
+    EXPECT_EQ(Data().Sound, 0.5f);
+
+    // A choice made since, not saved yet, is not taken back by the next scene's copy of the manager.
+    Data().Music = 0.75f;
+    ASSERT_TRUE(run->engine.LoadSceneNow("Cloud"));
+    Frame();
+    EXPECT_EQ(Data().Music, 0.75f);
+}
+
+TEST_F(PlayFabManagerTest, ChoicesThatCannotBeReadKeepTheirValuesAndVolumesStayInRange) {
+    SeedPrefs([](host::Preferences& p) {
+        p.SetString("GameData", R"({"PlayerSelected": "two", "QualityLevel": 1.5, "Music": 7, "Sound": -1,
+                                    "CapSelected": 3000000000, "GlassesSelected": 1})");
+    });
+    WriteSettings({});
+    Boot();
+    Frame();
+    EXPECT_EQ(Data().PlayerSelected, 0);  // the shipped record's values
+    EXPECT_EQ(Data().QualityLevel, 2);
+    EXPECT_EQ(Data().Music, 1.0f);
+    EXPECT_EQ(Data().Sound, 0.0f);
+    EXPECT_EQ(Data().CapSelected, 0);
+    EXPECT_EQ(Data().GlassesSelected, 1);
+    for (const char* name : {"PlayerSelected", "QualityLevel", "CapSelected"}) {
+        EXPECT_EQ(Count(std::string("The save document's ") + name +
+                        " is not a whole number in range; the setting stays as it was"),
+                  1u)
+            << name;
+    }
 }
 
 TEST_F(PlayFabManagerTest, SendGameDataStoresTheDocumentLocallyAndRemotely) {
