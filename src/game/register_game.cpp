@@ -3,6 +3,8 @@
 #include "ads/monetization_manager.hpp"
 #include "ads/server_calling.hpp"
 #include "audio/register_audio.hpp"
+#include "front_end/level_handler.hpp"
+#include "front_end/player_selection.hpp"
 #include "gameplay/camera_collision.hpp"
 #include "gameplay/camera_follow_mine.hpp"
 #include "gameplay/game_timer.hpp"
@@ -53,6 +55,8 @@ void RegisterGame(engine::Registry& registry) {
     registry.Add<PausePanelHandler>();
     registry.Add<MonetizationManager>();
     registry.Add<ServerCalling>();
+    registry.Add<PlayerSelection>();
+    registry.Add<LevelHandler>();
     RegisterAudio(registry);
 }
 
