@@ -1,5 +1,6 @@
 #include "command_line.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <cmath>
 #include <cstdlib>
@@ -45,6 +46,14 @@ Options (an option given twice takes its last value):
   --screen WxH       the screen's size in pixels (default: 1920x1080 headless, a 1280x720 window),
                      e.g. 2400x1080 for a 20:9 phone
   --online           use real HTTP and the backend at the setting BackendUrl (frames keep real time)
+  --record FILE      write the session there when it ends (a window's or a headless run's): what it
+                     started from, each frame's time and the input the game read, and how it ended
+  --replay FILE      play a recorded session headless, frame for frame, and say at the end whether it
+                     ended as recorded (exit status 4 when not); the scene, screen, settings and
+                     preferences come from the recording
+  --hash-frames FILE headless: write one line per frame with a hash of every object's transform
+  --hash-objects-at N
+                     with --hash-frames: at frame N also one line per object
   --help             this text
 Window only:
   --screenshot FILE  play as a headless run does (same track, step and transcript) but draw every frame
@@ -54,8 +63,9 @@ Window only:
   --no-vsync         do not wait for the display between frames
   --frame-stats      print the frames' times (median, 99th percentile) and the resident memory at the end
 
-Exit status: 0 when the run ended (or the window was closed), 1 when it could not start, 2 for a bad
-command line, 3 when a window was asked for and there is no display.
+Exit status: 0 when the run ended (or the window was closed), 1 when it could not start (or its
+recording could not be written), 2 for a bad command line, 3 when a window was asked for and there is no
+display, 4 when a replay did not end as its recording did.
 )";
 
 namespace {
@@ -83,7 +93,12 @@ bool Pixels(const std::string& text, int& out) {
 
 bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, std::string& error) {
     RunOptions& options = out.Options;
-    std::string windowOnly;  // the first option given that only a window has
+    std::string windowOnly;          // the first option given that only a window has
+    std::string hashOnly;            // an option only a headless run has
+    std::vector<std::string> given;  // every option named, for what a replay takes from its recording
+    for (const std::string& arg : args) {
+        if (arg.rfind("--", 0) == 0) given.push_back(arg);
+    }
     for (std::size_t i = 0; i < args.size(); ++i) {
         const std::string& arg = args[i];
         if (arg == "--help" || arg == "-h") {
@@ -105,9 +120,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
             if (arg == "--frame-stats") out.Window.FrameStats = true;
             continue;
         }
-        static const char* const kWithValue[] = {"--content", "--scene",     "--seconds",    "--step",
-                                                 "--track",   "--prefs-dir", "--transcript", "--setting",
-                                                 "--pref",    "--screen",    "--screenshot", "--at"};
+        static const char* const kWithValue[] = {
+            "--content",    "--scene",   "--seconds",     "--step",           "--track",      "--prefs-dir",
+            "--transcript", "--setting", "--pref",        "--screen",         "--screenshot", "--at",
+            "--record",     "--replay",  "--hash-frames", "--hash-objects-at"};
         bool known = false;
         for (const char* name : kWithValue) known = known || arg == name;
         if (!known) {
@@ -126,6 +142,21 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
         if (arg == "--content") {
             options.ContentDir = value;
             out.ContentGiven = true;
+        } else if (arg == "--record") {
+            options.RecordFile = value;
+        } else if (arg == "--replay") {
+            options.ReplayFile = value;
+            out.Headless = true;  // a replay needs no window
+        } else if (arg == "--hash-frames") {
+            options.HashFramesFile = value;
+            hashOnly = hashOnly.empty() ? arg : hashOnly;
+        } else if (arg == "--hash-objects-at") {
+            int frame = 0;
+            if (!Pixels(value, frame)) {
+                error = "--hash-objects-at needs a frame number, got '" + value + "'";
+                return false;
+            }
+            options.HashObjectsAt = frame;
         } else if (arg == "--screenshot") {
             out.Window.Screenshot = value;
             windowOnly = windowOnly.empty() ? arg : windowOnly;
@@ -179,6 +210,34 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
             if (arg == "--seconds") out.SecondsGiven = true;
         }
     }
+    if (!options.ReplayFile.empty()) {
+        for (const char* taken : {"--track", "--scene", "--screen", "--setting", "--pref", "--seconds",
+                                  "--step", "--prefs-dir", "--online", "--record"}) {
+            if (std::find(given.begin(), given.end(), taken) != given.end()) {
+                error = std::string(taken) +
+                        (std::string(taken) == "--record"
+                             ? " cannot be used with --replay (the recording is already made)"
+                             : " cannot be used with --replay: a replay takes it from the recording");
+                return false;
+            }
+        }
+    }
+    if (!hashOnly.empty() && !out.Headless) {
+        error = hashOnly + " is for headless runs (--headless or --replay)";
+        return false;
+    }
+    if (options.HashObjectsAt >= 0 && options.HashFramesFile.empty()) {
+        error = "--hash-objects-at needs --hash-frames FILE";
+        return false;
+    }
+    if (!options.RecordFile.empty() && options.Online) {
+        error = "--record keeps offline sessions only: an online session's answers are not recorded";
+        return false;
+    }
+    if (!options.RecordFile.empty() && !out.Window.Screenshot.empty()) {
+        error = "--record cannot be used with --screenshot";
+        return false;
+    }
     if (out.Headless && !windowOnly.empty()) {
         error = windowOnly + " needs the window; it cannot be used with --headless";
         return false;
@@ -214,6 +273,24 @@ int RunCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FI
                      line.Transcript.c_str());
         return 2;
     }
+    // A file written by the run must not be one it reads, nor another it writes.
+    const RunOptions& o = line.Options;
+    const std::pair<const char*, std::filesystem::path> outputs[] = {
+        {"--record", o.RecordFile}, {"--hash-frames", o.HashFramesFile}, {"--transcript", line.Transcript}};
+    const std::pair<const char*, std::filesystem::path> inputs[] = {{"--track", o.TrackFile},
+                                                                    {"--replay", o.ReplayFile},
+                                                                    {"--record", o.RecordFile},
+                                                                    {"--hash-frames", o.HashFramesFile}};
+    for (const auto& [name, file] : outputs) {
+        for (const auto& [other, otherFile] : inputs) {
+            if (file.empty() || otherFile.empty() || std::string(name) == other) continue;
+            if (file == otherFile || std::filesystem::equivalent(file, otherFile, same)) {
+                std::fprintf(errors, "game: %s %s is also given to %s; writing it would destroy that\n", name,
+                             file.c_str(), other);
+                return 2;
+            }
+        }
+    }
     if (!line.Transcript.empty()) {
         transcript = std::fopen(line.Transcript.c_str(), "w");
         if (!transcript) {
@@ -229,10 +306,13 @@ int RunCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FI
         status = line.Window.Screenshot.empty() ? RunWindow(line) : RunScreenshot(line);
     } else {
         HeadlessRun run(line.Options);
-        if (run.Start())
+        if (run.Start()) {
             run.RunToEnd();
-        else
+            if (run.RecordFailed()) status = 1;
+            if (run.ReplayDiffers()) status = kReplayDiffersStatus;
+        } else {
             status = 1;
+        }
     }
     // A full disk or a closed pipe shows here; the run's own end said nothing of it.
     bool written = std::fflush(transcript) == 0 && !std::ferror(transcript);

@@ -41,11 +41,14 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
 // The exit status of a window that could not be opened for want of a display (scripts/play then plays
 // headless).
 inline constexpr int kNoDisplayStatus = 3;
+// The exit status of a replay that did not end as its recording did.
+inline constexpr int kReplayDiffersStatus = 4;
 
 // The whole game from its arguments: parses them, runs and returns the exit status (0 when the run ended,
-// 1 when it could not start or its transcript could not be written, 2 for a bad command line, 3 when a
-// window was asked for and there is no display). Errors go to `errors` as "game: ..." lines; the
-// transcript (or a window's log) to `out` unless --transcript names a file.
+// 1 when it could not start or its transcript or recording could not be written, 2 for a bad command line,
+// 3 when a window was asked for and there is no display, 4 when a replay did not end as recorded). Errors go
+// to `errors` as "game: ..." lines; the transcript (or a window's log) to `out` unless --transcript names a
+// file.
 int RunCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FILE* errors);
 
 }  // namespace runner

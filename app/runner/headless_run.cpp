@@ -94,9 +94,7 @@ public:
     TranscriptAudio(HeadlessRun& run, host::AudioOutput& inner) : run_(run), inner_(inner) {}
     VoiceId Play(std::string_view source, std::string_view clip, std::string_view path, bool loop,
                  float volume) override {
-        std::ostringstream s;
-        s << "play \"" << clip << "\" on " << source << (loop ? " (loop)" : "") << " volume " << volume;
-        run_.Note("Audio", s.str());
+        run_.Note("Audio", SoundLine(source, clip, loop, volume));
         return inner_.Play(source, clip, path, loop, volume);
     }
     void Stop(VoiceId voice) override {
@@ -117,6 +115,7 @@ public:
     TranscriptLog(HeadlessRun& run, host::LogSink& inner) : run_(run), inner_(inner) {}
     void Write(const host::LogRecord& record) override {
         inner_.Write(record);
+        run_.digest_.Add(record);
         char stamp[96];
         std::snprintf(stamp, sizeof stamp, "[frame %" PRId64 " | t=%.3f | real=%.3f]", record.Frame,
                       record.Time, record.RealTime);
@@ -166,11 +165,64 @@ HeadlessRun::HeadlessRun(RunOptions options) : options_(std::move(options)) {
     services.Audio = audio_.get();
     services.Prefs = prefs_;
     if (options_.Renderer) services.Renderer = options_.Renderer;
+    if (!options_.ReplayFile.empty() && startError_.empty()) {
+        std::string error;
+        if (!UseReplay(error)) startError_ = "--replay " + options_.ReplayFile.string() + ": " + error;
+    }
+    if (!options_.RecordFile.empty() || replay_) {
+        // The game reads its input and the clock once a frame, as they were recorded or will be replayed.
+        if (!replay_) {
+            frameInput_.SetSource(&host_->Input);
+            clock_ = std::make_unique<LatchedClock>(host_->Clock, std::chrono::nanoseconds(0));
+            services.Clock = clock_.get();
+        }
+        services.Input = &frameInput_;
+    }
+    if (!options_.HashFramesFile.empty() && startError_.empty()) {
+        hashFile_ = std::fopen(options_.HashFramesFile.c_str(), "w");
+        if (!hashFile_)
+            startError_ = "--hash-frames " + options_.HashFramesFile.string() + ": cannot be written (" +
+                          std::strerror(errno) + ")";
+        else
+            hasher_ = std::make_unique<FrameHasher>(hashFile_, options_.HashObjectsAt);
+    }
     game_ = std::make_unique<app::GameApp>(static_cast<const app::GameOptions&>(options_), services);
+}
+
+// The run takes what the session started from out of the recording, once the recording is known to fit
+// this build's content.
+bool HeadlessRun::UseReplay(std::string& error) {
+    auto recording = std::make_unique<Recording>();
+    if (!ReadRecording(options_.ReplayFile, *recording, error)) return false;
+    const SessionStart& start = recording->Start;
+    const std::string changes = ContentChanges(start.Content, ContentFiles(options_.ContentDir));
+    if (!changes.empty()) {
+        error = "it was recorded with other content than " + options_.ContentDir.string() + " holds (" +
+                changes + "); it cannot be replayed on this build";
+        return false;
+    }
+    std::error_code ec;
+    if (!std::filesystem::is_regular_file(options_.ContentDir / "scenes" / (start.Scene + ".json"), ec)) {
+        error = "it starts in the scene \"" + start.Scene + "\", which " + options_.ContentDir.string() +
+                " does not have";
+        return false;
+    }
+    options_.Scene = start.Scene;
+    options_.Screen = start.Screen;
+    options_.Settings = start.Settings;
+    options_.Prefs = start.Prefs;
+    options_.Seconds = kMaxRunSeconds;  // the steps say when it ends
+    host_->Renderer.SetSize(start.Screen);
+    host_->Clock.Set(start.Clock);
+    host_->Device.SetInfo({"replayed-device", start.DeviceModel, start.DeviceSystem});
+    if (start.AdViewer == "person") host_->Ads.SetDefaultViewer(platform::AdViewer::Person);
+    replay_ = std::move(recording);
+    return true;
 }
 
 HeadlessRun::~HeadlessRun() {
     game_.reset();
+    if (hashFile_) std::fclose(hashFile_);
     filePrefs_.reset();
     audio_.reset();
     log_.reset();
@@ -202,6 +254,7 @@ bool HeadlessRun::UsePrefsDir(std::string& error) {
 void HeadlessRun::Note(const std::string& kind, const std::string& text) {
     engine::Engine* engine = game_ ? game_->Engine() : nullptr;
     const engine::Time& t = engine ? engine->GetTime() : engine::Time{};
+    if (kind == "Audio" || kind == "Ads") digest_.Add(t.FrameCount, t.Time, t.UnscaledTime, kind, text);
     char stamp[96];
     std::snprintf(stamp, sizeof stamp, "[frame %" PRId64 " | t=%.3f | real=%.3f]", t.FrameCount, t.Time,
                   t.UnscaledTime);
@@ -259,10 +312,25 @@ bool HeadlessRun::Start() {
     if (startError_.empty() && !options_.TrackFile.empty() && !ReadTrack(error)) {
         startError_ = "track " + options_.TrackFile + ": " + error;
     }
-    if (startError_.empty() && !game_->Prepare(error)) startError_ = error;
+    if (startError_.empty() && !game_->Prepare(error))
+        startError_ = replay_ ? "--replay " + options_.ReplayFile.string() + ": " + error : error;
     if (!startError_.empty()) {
         Note("Error", startError_);
         return false;
+    }
+    if (!options_.RecordFile.empty()) {
+        SessionStart start;
+        start.Scene = game_->FirstScene();
+        start.Screen = options_.Screen;
+        start.Settings = options_.Settings;
+        start.Prefs = PreferencesIn(*prefs_);
+        start.Clock = clock_->Now();
+        const host::DeviceInfo device = host_->Device.Info();
+        start.DeviceModel = device.Model;
+        start.DeviceSystem = device.OperatingSystem;
+        start.AdViewer = "watch";
+        start.Content = ContentFiles(options_.ContentDir);
+        recorder_ = std::make_unique<SessionRecorder>(start);
     }
     Note("Run",
          "content " + options_.ContentDir.string() + ", scene \"" + game_->FirstScene() + "\"" +
@@ -272,10 +340,85 @@ bool HeadlessRun::Start() {
 }
 
 bool HeadlessRun::Finished() const {
+    // A quit asked for between frames may still have a frame after it, as the host ran it.
+    if (replay_) return replayStep_ >= replay_->Steps.size();
     return elapsed_ + 1e-9 >= options_.Seconds || game_->QuitRequested();
 }
 
+// The steps up to the next frame: the app leaving and coming back, track events, the window closed.
+void HeadlessRun::ReplaySteps() {
+    const std::vector<RecordedStep>& steps = replay_->Steps;
+    while (replayStep_ < steps.size() && steps[replayStep_].Type != RecordedStep::Kind::Frame) {
+        const RecordedStep& s = steps[replayStep_++];
+        switch (s.Type) {
+            case RecordedStep::Kind::Background:
+                Note("Track", "app background");
+                game_->GoToBackground();
+                break;
+            case RecordedStep::Kind::Foreground:
+                Note("Track", "app foreground");
+                game_->ComeToForeground();
+                break;
+            case RecordedStep::Kind::Quit:
+                Note("Track", "quit");
+                host_->App.Quit();
+                break;
+            case RecordedStep::Kind::Track:
+                Apply(s.Event);
+                break;
+            case RecordedStep::Kind::Frame:
+                break;
+        }
+    }
+}
+
+// One recorded frame: its screen, clock, hands on the ad and input, then the time it took.
+void HeadlessRun::ReplayFrame() {
+    ReplaySteps();
+    if (replayStep_ >= replay_->Steps.size()) return;
+    const RecordedStep& s = replay_->Steps[replayStep_++];
+    if (s.Screen) host_->Renderer.SetSize(*s.Screen);
+    if (s.Clock) host_->Clock.Set(*s.Clock);
+    for (const std::string& hand : s.Hands) {
+        TrackEvent e;
+        e.Type = TrackEvent::Kind::Ad;
+        e.Ad = TrackEvent::AdAction::Hand;
+        e.Viewer = hand;
+        Note("Track", ApplyAdEvent(e, host_->Ads));
+    }
+    const bool sampled = !game_->InBackground();
+    if (sampled) {
+        for (const auto& [axis, value] : s.Axes) frameInput_.SetAxis(axis, value);
+        frameInput_.SetKeys(s.Held.value_or(frameInput_.Held()), s.Down);
+        const host::ScreenSize screen = host_->Renderer.Size();
+        std::vector<host::PointerEvent>& pointers = frameInput_.PointersToSet();
+        pointers.clear();
+        for (const RecordedStep::Pointer& p : s.Pointers) {
+            host::PointerEvent e{p.Id, p.Kind, 0, 0};
+            ScreenPoint(p.X, p.Y, screen, e.X, e.Y);
+            if (p.ScreenX) e.X = *p.ScreenX;
+            if (p.ScreenY) e.Y = *p.ScreenY;
+            pointers.push_back(e);
+        }
+    }
+    game_->Frame(s.Seconds);
+    elapsed_ += s.Seconds;
+    AfterFrame(s.Seconds, sampled);
+    ReplaySteps();  // a quit right after the last frame belongs to it
+}
+
+void HeadlessRun::AfterFrame(double seconds, bool sampled) {
+    engine::Engine& engine = *game_->Engine();
+    if (recorder_) recorder_->Frame(seconds, sampled, frameInput_, host_->Renderer.Size(), clock_->Now());
+    digest_.EndFrame(engine.GetTime().FrameCount);
+    if (hasher_ && sampled) hasher_->After(engine);
+}
+
 void HeadlessRun::Frame() {
+    if (replay_) {
+        ReplayFrame();
+        return;
+    }
     const double frameEnd = elapsed_ + options_.Step;
     for (auto it = releases_.begin(); it != releases_.end();) {
         if (it->At <= frameEnd + 1e-9) {
@@ -292,13 +435,43 @@ void HeadlessRun::Frame() {
         Apply(events_[nextEvent_++]);
     MovePointers(frameEnd);
     // A suspended game samples no input: what happened meanwhile reaches its first frame back.
-    if (!game_->InBackground()) host_->Input.BeginFrame();
+    const bool sampled = !game_->InBackground();
+    if (sampled) {
+        host_->Input.BeginFrame();
+        frameInput_.Sample();
+    }
+    if (clock_) clock_->Latch();
     game_->Frame(options_.Step);
     elapsed_ = frameEnd;
+    AfterFrame(options_.Step, sampled);
 }
 
 void HeadlessRun::Apply(const TrackEvent& e) {
     engine::Engine& engine = *game_->Engine();
+    if (recorder_) {
+        // Input reaches the recording as the game reads it, in the frames; the clock as it reads it too.
+        switch (e.Type) {
+            case TrackEvent::Kind::Axis:
+            case TrackEvent::Kind::Key:
+            case TrackEvent::Kind::Press:
+            case TrackEvent::Kind::Drag:
+            case TrackEvent::Kind::Release:
+            case TrackEvent::Kind::Clock:
+                break;
+            case TrackEvent::Kind::Background:
+                recorder_->App("background");
+                break;
+            case TrackEvent::Kind::Foreground:
+                recorder_->App("foreground");
+                break;
+            case TrackEvent::Kind::Quit:
+                recorder_->App("quit");
+                break;
+            default:
+                recorder_->Track(e);
+                break;
+        }
+    }
     switch (e.Type) {
         case TrackEvent::Kind::Axis:
             Note("Track", "axis " + e.Axis + " = " + std::to_string(e.Value));
@@ -503,33 +676,29 @@ void HeadlessRun::RunToEnd() {
 }
 
 void HeadlessRun::WriteSummary() {
-    if (!options_.Out) return;
     engine::Engine& engine = *game_->Engine();
-    const engine::Time& t = engine.GetTime();
-    std::fprintf(options_.Out,
-                 "--- end: %" PRId64 " frames, %.3f s real, %.3f s scaled, scene \"%s\"%s ---\n",
-                 t.FrameCount, t.UnscaledTime, t.Time, engine.ActiveSceneName().c_str(),
-                 host_->App.QuitRequested() ? ", quit" : "");
-    std::fprintf(options_.Out, "--- progress ---\n");
-    game::GameManager* manager = game::GameManager::instance.Get();
-    // The record as the save document writes it: members in their declared order.
-    if (manager && manager->GData)
-        std::fprintf(options_.Out, "%s\n", manager->GData->ToDocument().c_str());
-    else
-        std::fprintf(options_.Out, "(no game manager)\n");
-    std::fprintf(options_.Out, "--- preferences ---\n");
-    const host::Preferences& prefs = *prefs_;
-    const std::string notText = "\x01";  // a store keeps one value per key: an int reads as no text
-    for (const app::PreferenceKey& k : app::PreferenceKeys()) {
-        const char* key = k.Name;
-        if (!prefs.HasKey(key)) continue;
-        const std::string text = prefs.GetString(key, notText);
-        if (text == notText)
-            std::fprintf(options_.Out, "%s = %d\n", key, prefs.GetInt(key));
-        else
-            std::fprintf(options_.Out, "%s = \"%s\"\n", key, text.c_str());
+    const RunEnd end = EndOf(engine, *prefs_, host_->App.QuitRequested());
+    if (hashFile_) std::fflush(hashFile_);
+    if (recorder_) {
+        std::string error;
+        if (!recorder_->Finish(end, digest_, options_.RecordFile, error)) {
+            Note("Error", "--record " + options_.RecordFile.string() + ": " + error);
+            recordFailed_ = true;
+        }
     }
-    std::fflush(options_.Out);
+    PrintEnd(options_.Out, end, engine.GetTime());
+    if (replay_) {
+        bool matches = false;
+        const std::string verdict = CompareReplay(*replay_, end, digest_, matches);
+        replayDiffers_ = !matches;
+        if (options_.Out)
+            std::fprintf(options_.Out, "--- %s%s ---\n",
+                         matches ? "" : "replay differs from the recording: ", verdict.c_str());
+        if (!matches && options_.Errors && options_.Errors != options_.Out)
+            std::fprintf(options_.Errors, "game: the replay differs from the recording: %s\n",
+                         verdict.c_str());
+        if (options_.Out) std::fflush(options_.Out);
+    }
     closed_ = true;  // what the shutdown does is not part of the run
 }
 

@@ -15,6 +15,7 @@
 #include "engine/time.hpp"
 #include "game_app.hpp"
 #include "platform/headless/headless_host.hpp"
+#include "session.hpp"
 #include "track.hpp"
 
 namespace runner {
@@ -33,6 +34,15 @@ struct RunOptions : app::GameOptions {
     host::ScreenSize Screen{1920, 1080};
     // Draws the frames instead of the recording renderer (a window's, for a screenshot); its size is Screen.
     host::Renderer* Renderer = nullptr;
+    // Writes the session there when it ends, for a replay (session.hpp).
+    std::filesystem::path RecordFile;
+    // Plays a recorded session instead of a track: its scene, screen, settings, preferences, clock and
+    // steps; the end says whether it ended as recorded.
+    std::filesystem::path ReplayFile;
+    // One line per frame with the hash of every object's transform; at frame HashObjectsAt also one line
+    // per object.
+    std::filesystem::path HashFramesFile;
+    std::int64_t HashObjectsAt = -1;
 };
 
 // The smallest and largest side of a headless screen, in pixels.
@@ -66,6 +76,9 @@ public:
     void RunToEnd();
     bool Finished() const;
     void WriteSummary();
+    // After the summary: the recording could not be written, or the replay went another way.
+    bool RecordFailed() const { return recordFailed_; }
+    bool ReplayDiffers() const { return replayDiffers_; }
 
     // Valid once Start succeeded.
     engine::Engine& Engine() { return *game_->Engine(); }
@@ -76,6 +89,10 @@ private:
     class TranscriptAudio;
     class TranscriptLog;
     void Note(const std::string& kind, const std::string& text);
+    bool UseReplay(std::string& error);
+    void ReplaySteps();
+    void ReplayFrame();
+    void AfterFrame(double seconds, bool sampled);
     void Echo(const char* stamp, std::string_view kind, std::string_view text);
     bool UsePrefsDir(std::string& error);
     bool ReadTrack(std::string& error);
@@ -114,6 +131,18 @@ private:
     std::map<int, Down> pointers_;
     double elapsed_ = 0;
     bool closed_ = false;
+    // Recording and replaying: what the game reads each frame is held still in frameInput_, the clock in
+    // clock_; the digest sums up the game's own transcript lines.
+    TranscriptDigest digest_;
+    platform::FrameInput frameInput_;
+    std::unique_ptr<LatchedClock> clock_;
+    std::unique_ptr<SessionRecorder> recorder_;
+    std::unique_ptr<Recording> replay_;
+    std::size_t replayStep_ = 0;
+    std::FILE* hashFile_ = nullptr;
+    std::unique_ptr<FrameHasher> hasher_;
+    bool recordFailed_ = false;
+    bool replayDiffers_ = false;
 };
 
 }  // namespace runner

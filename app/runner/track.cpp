@@ -374,6 +374,10 @@ bool ParseTrack(const std::string& text, std::vector<TrackEvent>& events, std::s
         error = "the track is not valid JSON";
         return false;
     }
+    if (doc.is_object() && doc.contains("recording")) {
+        error = "is a recorded session, not a track: play it with --replay";
+        return false;
+    }
     if (!doc.is_object() || !doc.contains("events") || !doc["events"].is_array()) {
         error = "a track is an object with an \"events\" array";
         return false;
@@ -392,10 +396,27 @@ bool ParseTrack(const std::string& text, std::vector<TrackEvent>& events, std::s
             events.clear();
             return false;
         }
+        ev.Source = e.dump(-1, ' ', false, Json::error_handler_t::replace);
         events.push_back(std::move(ev));
     }
     std::stable_sort(events.begin(), events.end(),
                      [](const TrackEvent& a, const TrackEvent& b) { return a.At < b.At; });
+    return true;
+}
+
+bool ParseTrackEvent(const std::string& json, TrackEvent& event, std::string& error) {
+    const Json e = Json::parse(json, nullptr, false);
+    if (e.is_discarded()) {
+        error = "the event is not valid JSON";
+        return false;
+    }
+    std::string why;
+    event = TrackEvent{};
+    if (!EventReader(e, 0, why).Read(event)) {
+        error = "the track event" + why.substr(std::string("event 0").size());
+        return false;
+    }
+    event.Source = e.dump(-1, ' ', false, Json::error_handler_t::replace);
     return true;
 }
 

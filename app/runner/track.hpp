@@ -80,6 +80,7 @@ struct TrackEvent {
     std::string Viewer;          // ad-viewer: watch, click, skip, close, person; ad-hand: close, skip, click
     bool OnShow = false;         // ad-fail: the next show fails, else the next load
     std::string Error, Message;  // ad-fail: the network's error name and message
+    std::string Source;          // the event as the track wrote it (JSON), for a recording
 };
 
 // The actions an event may name, one per event.
@@ -103,6 +104,8 @@ inline constexpr int kMaxPointerId = 15;
 // Events sorted by time (stable for equal times). False, with the reason in `error` ("event 3: ..."),
 // when malformed.
 bool ParseTrack(const std::string& text, std::vector<TrackEvent>& events, std::string& error);
+// One event's JSON object, as a track holds it.
+bool ParseTrackEvent(const std::string& json, TrackEvent& event, std::string& error);
 
 // Applies an ad event to the simulated networks. Returns the transcript line: what was scripted, or for
 // ad-inspect the state of the networks ("showing rewarded ..., 2.50 s left; banners: ...").

@@ -68,7 +68,10 @@ WindowRun::WindowRun(WindowRunOptions options)
       slot_(options_.Window.Size),
       overlay_(slot_, ads_, nullptr, 0, &log_),
       overlayInput_(input_, overlay_, overlay_),
-      app_(&log_) {
+      app_(&log_),
+      digestLog_(log_, digest_),
+      frameInput_(&overlayInput_),
+      frameClock_(clock_, std::chrono::seconds(1)) {
     // Nothing ends a full-screen test ad but the person at the window; its countdown runs on the game's
     // real time, so it goes on while the game is paused.
     ads_.SetDefaultViewer(platform::AdViewer::Person);
@@ -76,7 +79,15 @@ WindowRun::WindowRun(WindowRunOptions options)
         const engine::Engine* engine = game_ ? game_->Engine() : nullptr;
         return engine ? engine->GetTime().UnscaledTime : 0.0;
     });
-    ads_.OnNote = [this](const std::string& line) { log_.Write({host::LogLevel::Info, "Ads: " + line}); };
+    ads_.OnNote = [this](const std::string& line) {
+        const engine::Engine* engine = game_ ? game_->Engine() : nullptr;
+        const engine::Time& t = engine ? engine->GetTime() : engine::Time{};
+        digest_.Add(t.FrameCount, t.Time, t.UnscaledTime, "Ads", line);
+        log_.Write({host::LogLevel::Info, "Ads: " + line});
+    };
+    overlay_.OnHand = [this](std::string_view hand) {
+        if (recorder_) recorder_->AdHand(hand);
+    };
 }
 
 WindowRun::~WindowRun() {
@@ -134,10 +145,18 @@ WindowRun::Started WindowRun::Start(std::string& error) {
 
     host::Services services;
     services.Log = &log_;
-    services.Input = &overlayInput_;
+    // The game reads its input and the UTC clock as they stood when its frame began, recorded or not.
+    services.Input = &frameInput_;
     services.Audio = audio_.get();
     services.Prefs = prefs_.get();
-    services.Clock = &clock_;
+    services.Clock = &frameClock_;
+    if (!options_.RecordFile.empty()) {
+        digestAudio_ = std::make_unique<DigestAudio>(*audio_, digest_, [this]() -> const engine::Engine* {
+            return game_ ? game_->Engine() : nullptr;
+        });
+        services.Log = &digestLog_;
+        services.Audio = digestAudio_.get();
+    }
     services.Device = &device_;
     services.App = &app_;
     services.Physics = &physics_;
@@ -173,8 +192,24 @@ WindowRun::Started WindowRun::Start(std::string& error) {
                                    options_.ContentDir.string() + ", scene \"" + game_->FirstScene() +
                                    "\", preferences in " +
                                    (prefsFile_.empty() ? std::string("memory") : prefsFile_.string())});
+    if (!options_.RecordFile.empty()) {
+        SessionStart start;
+        start.Scene = game_->FirstScene();
+        start.Screen = overlay_.Size();
+        start.Settings = options_.Settings;
+        start.Prefs = PreferencesIn(*prefs_);
+        frameClock_.Latch();
+        start.Clock = frameClock_.Now();
+        const host::DeviceInfo device = device_.Info();  // its id stays out: it signs the player in
+        start.DeviceModel = device.Model;
+        start.DeviceSystem = device.OperatingSystem;
+        start.AdViewer = "person";
+        start.Content = ContentFiles(options_.ContentDir);
+        recorder_ = std::make_unique<SessionRecorder>(start);
+    }
     if (!game_->LoadFirstScene()) {
         error = "the scene \"" + game_->FirstScene() + "\" could not be loaded";
+        recorder_.reset();  // no session was played
         return Started::Failed;
     }
     if (options_.FrameStats) frameTimes_.reserve(1 << 16);
@@ -193,17 +228,20 @@ void WindowRun::HandleEvents() {
     while (SDL_PollEvent(&event)) {
         switch (desktop::AppEventOf(event)) {
             case desktop::AppEvent::Quit:
+                if (recorder_ && !app_.QuitRequested()) recorder_->App("quit");
                 app_.Quit();
                 break;
             case desktop::AppEvent::Background:
                 if (!game_->InBackground()) {
                     input_.ReleaseAll();  // the key-ups go to whichever window has the focus now
                     audio_->PauseAll(true);
+                    if (recorder_) recorder_->App("background");
                     game_->GoToBackground();
                 }
                 break;
             case desktop::AppEvent::Foreground:
                 if (game_->InBackground()) {
+                    if (recorder_) recorder_->App("foreground");
                     game_->ComeToForeground();
                     audio_->PauseAll(false);
                 }
@@ -227,12 +265,19 @@ void WindowRun::Frame(double seconds) {
     HandleEvents();
     if (app_.QuitRequested()) return;
     // A suspended game samples no input: what happened meanwhile reaches its first frame back.
-    if (!game_->InBackground()) {
+    const bool sampled = !game_->InBackground();
+    if (sampled) {
         input_.BeginFrame();
         overlayInput_.BeginFrame();
+        frameInput_.Sample();
     }
+    frameClock_.Latch();
     game_->Frame(seconds);
     played_ += seconds;
+    if (recorder_) {
+        recorder_->Frame(seconds, sampled, frameInput_, overlay_.Size(), frameClock_.Now());
+        digest_.EndFrame(game_->Engine()->GetTime().FrameCount);
+    }
     if (game_->InBackground()) return;
     window_->Swap();
     if (options_.FrameStats) {
@@ -269,7 +314,21 @@ void WindowRun::RunToEnd() {
 void WindowRun::Quit() {
     if (quit_ || !game_ || !game_->Engine()) return;
     quit_ = true;
+    FinishRecording();
     game_->Engine()->OnApplicationQuit();
+}
+
+// The session ends where a headless run's does: before the quit's own saves, which no transcript shows.
+void WindowRun::FinishRecording() {
+    if (!recorder_) return;
+    engine::Engine& engine = *game_->Engine();
+    const RunEnd end = EndOf(engine, *prefs_, app_.QuitRequested());
+    if (!recorder_->Finish(end, digest_, options_.RecordFile, recordError_)) {
+        recordError_ = "--record " + options_.RecordFile.string() + ": " + recordError_;
+        log_.Write({host::LogLevel::Error, recordError_});
+    }
+    PrintEnd(options_.Out, end, engine.GetTime());
+    recorder_.reset();
 }
 
 FrameFigures FiguresOf(std::vector<float> frameMs) {
@@ -299,6 +358,7 @@ int RunWindow(const CommandLine& line) {
     options.Out = given.Out;
     options.Errors = given.Errors;
     if (line.ScreenGiven) options.Window.Size = given.Screen;
+    options.RecordFile = given.RecordFile;
     options.Window.Fullscreen = line.Window.Fullscreen;
     options.Window.Vsync = line.Window.Vsync;
     const host::ScreenSize size = options.Window.Size;
@@ -321,6 +381,7 @@ int RunWindow(const CommandLine& line) {
             break;
     }
     run.RunToEnd();
+    if (!run.RecordError().empty()) return 1;  // said in the log, errors included
     if (line.Window.FrameStats && given.Out) {
         const FrameFigures f = FiguresOf(run.FrameTimes());
         std::fprintf(

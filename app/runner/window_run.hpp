@@ -19,6 +19,7 @@
 #include "platform/desktop/sdl_input.hpp"
 #include "platform/desktop/sdl_window.hpp"
 #include "platform/headless/headless_device.hpp"
+#include "session.hpp"
 
 namespace runner {
 
@@ -52,6 +53,9 @@ struct WindowRunOptions : app::GameOptions {
     std::FILE* Out = stdout;  // the log, line by line
     std::FILE* Errors = stderr;
     host::LogSink* AlsoLog = nullptr;  // gets every log line too (tests)
+    // Writes the session there when it ends, for a headless replay (session.hpp); the end of the run then
+    // prints the progress and preferences as a headless run does.
+    std::filesystem::path RecordFile;
 };
 
 // The game in a window: SDL events become input, app lifecycle and window changes; frames follow the
@@ -96,10 +100,13 @@ public:
     // Milliseconds from the start of each frame's events to the end of its swap (with FrameStats).
     const std::vector<float>& FrameTimes() const { return frameTimes_; }
     double Played() const { return played_; }
+    // Why the recording could not be written, once Quit has run; empty when it was (or none was asked).
+    const std::string& RecordError() const { return recordError_; }
 
 private:
     void HandleEvents();
     void Resized();
+    void FinishRecording();
 
     WindowRunOptions options_;
     desktop::ConsoleLog log_;
@@ -119,6 +126,15 @@ private:
     desktop::SystemClock clock_;
     platform::BulletPhysics physics_;
     std::unique_ptr<app::GameApp> game_;
+    // The game's input and UTC clock, held still through each frame (as a recording keeps them); when
+    // recording, the game's log lines and sounds also feed the digest.
+    TranscriptDigest digest_;
+    DigestLog digestLog_;
+    std::unique_ptr<DigestAudio> digestAudio_;
+    platform::FrameInput frameInput_;
+    LatchedClock frameClock_;
+    std::unique_ptr<SessionRecorder> recorder_;
+    std::string recordError_;
     std::vector<float> frameTimes_;
     double played_ = 0;
     bool controllers_ = false;

@@ -227,12 +227,15 @@ AdOverlay::Target AdOverlay::TargetAt(float x, float y, host::ScreenSize screen,
 void AdOverlay::Act(const Hold& hold) {
     switch (hold.On) {
         case Target::Close:
+            if (OnHand) OnHand("close");
             ads_.Close();
             return;
         case Target::Skip:
+            if (OnHand) OnHand("skip");
             ads_.Skip();
             return;
         case Target::Ad:
+            if (OnHand) OnHand("click");
             ads_.Click();
             return;
         case Target::Banner: {

@@ -2,8 +2,10 @@
 
 #include <array>
 #include <cstddef>
+#include <functional>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "host/draw_list.hpp"
@@ -71,6 +73,8 @@ public:
     void TakePointers(std::span<const host::PointerEvent> events, host::ScreenSize screen,
                       std::vector<host::PointerEvent>& game);
     std::size_t BannerClicks() const { return bannerClicks_; }
+    // Hears each hand on a full-screen ad as it is handed to the networks: "close", "skip" or "click".
+    std::function<void(std::string_view)> OnHand;
 
 private:
     enum class Target { None, Game, Lifted, Ad, Skip, Close, Banner };
