@@ -1,60 +1,26 @@
-// Writes the hero's model (content/models/hero.glb) from code: a low-poly figure of boxes and tapered
-// prisms in flat colours, each part bound whole to one joint of a small skeleton, and the skeletal clips
-// the hero's animator controllers play. The same bytes every run, so the committed file can be checked
-// against a fresh one.
+// Writes the heroes' models and what they wear from code: content/models/hero.glb (Zemko) and tavik.glb,
+// low-poly figures of boxes and tapered prisms in flat colours, each part bound whole to one joint of the
+// same small skeleton, with the skeletal clips the hero's animator controllers play; caps.glb and
+// glasses.glb, the shop's six caps and six glasses, modelled on the "Head" joint. The same bytes every
+// run, so the committed files can be checked against fresh ones.
 //
-// Usage: make_hero_model <output .glb>
+// Usage: make_hero_model <models folder>
 //
-// The figure is built in the game's space (left-handed, x right, y up, z forward) and mirrored into
-// glTF's right-handed space (z negated) as it is written, which the model reader undoes. It stands on
-// y = 0, 1.8 units tall and at most 0.45 from its axis, inside the hero's 2 x 0.5 capsule, facing +z.
-#include <array>
-#include <cmath>
-#include <cstdint>
+// The figures are built in the game's space (left-handed, x right, y up, z forward) and mirrored into
+// glTF's right-handed space (z negated) as they are written, which the model reader undoes. Each stands
+// on y = 0, 1.8 units tall and at most 0.45 from its axis, inside the hero's 2 x 0.5 capsule, facing +z.
+// Both heroes have the same head, a 0.28 cube whose bottom is the Head joint, so that every cap and pair
+// of glasses fits either.
 #include <cstdio>
 #include <initializer_list>
-#include <map>
 #include <string>
-#include <tuple>
 #include <vector>
 
-#include "glb_builder.hpp"
+#include "shapes.hpp"
 
 namespace {
 
-using glb::GlbBuilder;
-using glb::Json;
-
-constexpr double kPi = 3.14159265358979323846;
-
-struct V3 {
-    double X = 0, Y = 0, Z = 0;
-};
-V3 operator+(V3 a, V3 b) {
-    return {a.X + b.X, a.Y + b.Y, a.Z + b.Z};
-}
-V3 operator-(V3 a, V3 b) {
-    return {a.X - b.X, a.Y - b.Y, a.Z - b.Z};
-}
-V3 operator*(V3 a, double s) {
-    return {a.X * s, a.Y * s, a.Z * s};
-}
-V3 Cross(V3 a, V3 b) {
-    return {a.Y * b.Z - a.Z * b.Y, a.Z * b.X - a.X * b.Z, a.X * b.Y - a.Y * b.X};
-}
-double Dot(V3 a, V3 b) {
-    return a.X * b.X + a.Y * b.Y + a.Z * b.Z;
-}
-V3 Normalised(V3 a) {
-    const double length = std::sqrt(Dot(a, a));
-    return length > 0 ? a * (1 / length) : V3{0, 1, 0};
-}
-
-// Six decimals: what is written does not hang on the last bits of the maths library.
-float Round(double v) {
-    const double r = std::round(v * 1e6) / 1e6;
-    return static_cast<float>(r == 0 ? 0.0 : r);  // no negative zero
-}
+using namespace shapes;
 
 // ---- the skeleton ------------------------------------------------------------------------------------
 
@@ -97,90 +63,22 @@ const JointInfo kJoints[kJointCount] = {
 
 // ---- the mesh -----------------------------------------------------------------------------------------
 
-enum MaterialId : int { Skin, Shirt, Trousers, Shoes, Eyes, kMaterialCount };
+enum MaterialId : int { Skin, Shirt, Trousers, Shoes, Eyes, Hair, kMaterialCount };
 
-struct MaterialInfo {
-    const char* Name;
-    std::array<double, 4> Color;
-};
+// One palette per hero, in MaterialId order.
+const std::vector<MaterialInfo> kZemkoMaterials = {{"Skin", {0.96, 0.76, 0.6, 1}},
+                                                   {"Shirt", {0.85, 0.25, 0.16, 1}},
+                                                   {"Trousers", {0.2, 0.3, 0.62, 1}},
+                                                   {"Shoes", {0.28, 0.18, 0.12, 1}},
+                                                   {"Eyes", {0.08, 0.08, 0.1, 1}}};
+const std::vector<MaterialInfo> kTavikMaterials = {
+    {"Skin", {0.55, 0.36, 0.24, 1}},  {"Hoodie", {0.2, 0.62, 0.34, 1}}, {"Trousers", {0.3, 0.3, 0.34, 1}},
+    {"Shoes", {0.95, 0.95, 0.92, 1}}, {"Eyes", {0.1, 0.2, 0.3, 1}},     {"Hair", {0.12, 0.08, 0.06, 1}}};
 
-const MaterialInfo kMaterials[kMaterialCount] = {{"Skin", {0.96, 0.76, 0.6, 1}},
-                                                 {"Shirt", {0.85, 0.25, 0.16, 1}},
-                                                 {"Trousers", {0.2, 0.3, 0.62, 1}},
-                                                 {"Shoes", {0.28, 0.18, 0.12, 1}},
-                                                 {"Eyes", {0.08, 0.08, 0.1, 1}}};
+using Figure = Shape;
 
-// The vertices of one material's triangles, flat-shaded (three vertices of their own per triangle).
-struct Part {
-    std::vector<V3> Positions, Normals;
-    std::vector<int> Joints;
-};
-
-class Figure {
-public:
-    // A quad a, b, c, d going round its face, facing `outward`.
-    void Quad(MaterialId m, int joint, V3 a, V3 b, V3 c, V3 d, V3 outward) {
-        Triangle(m, joint, a, b, c, outward);
-        Triangle(m, joint, a, c, d, outward);
-    }
-    void Triangle(MaterialId m, int joint, V3 a, V3 b, V3 c, V3 outward) {
-        const V3 n = Normalised(Cross(b - a, c - a));
-        // Wound clockwise seen from outside in the game's left-handed space, which becomes glTF's
-        // counter-clockwise once mirrored: numerically, the normal of (a, b, c) points inward here.
-        if (Dot(n, outward) > 0) std::swap(b, c);
-        Part& p = parts_[m];
-        for (V3 v : {a, b, c}) {
-            p.Positions.push_back(v);
-            p.Normals.push_back(Normalised(outward));
-            p.Joints.push_back(joint);
-        }
-    }
-    // An axis-aligned box.
-    void Box(MaterialId m, int joint, V3 center, V3 half) {
-        const auto corner = [&](int sx, int sy, int sz) {
-            return V3{center.X + sx * half.X, center.Y + sy * half.Y, center.Z + sz * half.Z};
-        };
-        for (int axis = 0; axis < 3; ++axis) {
-            for (int side : {-1, 1}) {
-                V3 n;
-                (axis == 0 ? n.X : axis == 1 ? n.Y : n.Z) = side;
-                // The four corners of that face, going round it.
-                const int uv[4][2] = {{-1, -1}, {1, -1}, {1, 1}, {-1, 1}};
-                V3 q[4];
-                for (int k = 0; k < 4; ++k) {
-                    const int u = uv[k][0], w = uv[k][1];
-                    q[k] = axis == 0   ? corner(side, u, w)
-                           : axis == 1 ? corner(u, side, w)
-                                       : corner(u, w, side);
-                }
-                Quad(m, joint, q[0], q[1], q[2], q[3], n);
-            }
-        }
-    }
-    // A prism with `sides` flat sides from `top` down to `bottom` (vertical), tapering from one radius
-    // to the other, with both ends closed. Flat-shaded, so each side is lit as one facet.
-    void Limb(MaterialId m, int joint, V3 top, V3 bottom, double topRadius, double bottomRadius, int sides) {
-        const double start = kPi / sides;  // a flat side faces forward
-        for (int s = 0; s < sides; ++s) {
-            const double a0 = start + 2 * kPi * s / sides, a1 = start + 2 * kPi * (s + 1) / sides;
-            const V3 d0{std::sin(a0), 0, std::cos(a0)}, d1{std::sin(a1), 0, std::cos(a1)};
-            const V3 t0 = top + d0 * topRadius, t1 = top + d1 * topRadius;
-            const V3 b0 = bottom + d0 * bottomRadius, b1 = bottom + d1 * bottomRadius;
-            const V3 mid = (d0 + d1) * 0.5;
-            Quad(m, joint, t0, t1, b1, b0, mid);
-            Triangle(m, joint, top, t0, t1, V3{0, 1, 0});
-            Triangle(m, joint, bottom, b1, b0, V3{0, -1, 0});
-        }
-    }
-
-    const Part& Of(MaterialId m) const { return parts_[m]; }
-
-private:
-    Part parts_[kMaterialCount];
-};
-
-Figure BuildFigure() {
-    Figure f;
+Figure BuildZemko() {
+    Figure f(kZemkoMaterials.size());
     // Torso and pelvis.
     f.Box(Shirt, Spine, {0, 1.29, 0}, {0.24, 0.21, 0.14});
     f.Box(Trousers, Hips, {0, 0.97, 0}, {0.21, 0.09, 0.13});
@@ -211,20 +109,46 @@ Figure BuildFigure() {
     return f;
 }
 
+// The second hero: stockier, in a hooded top with a backpack, sneakers and a tuft of hair at the back
+// (nothing on the crown, where the caps go).
+Figure BuildTavik() {
+    Figure f(kTavikMaterials.size());
+    constexpr int Hoodie = Shirt;
+    f.Box(Hoodie, Spine, {0, 1.28, 0}, {0.27, 0.22, 0.16});
+    f.Box(Hoodie, Spine, {0, 1.2, 0.17}, {0.13, 0.06, 0.015});    // the front pocket
+    f.Box(Trousers, Spine, {0, 1.3, -0.22}, {0.17, 0.19, 0.07});  // the backpack
+    f.Box(Hoodie, Spine, {0, 1.47, -0.1}, {0.2, 0.04, 0.08});     // the hood, down on the shoulders
+    f.Box(Trousers, Hips, {0, 0.97, 0}, {0.23, 0.1, 0.14});
+    f.Box(Skin, Head, {0, 1.64, 0}, {0.14, 0.14, 0.14});
+    f.Box(Eyes, Head, {-0.055, 1.66, 0.145}, {0.03, 0.025, 0.01});
+    f.Box(Eyes, Head, {0.055, 1.66, 0.145}, {0.03, 0.025, 0.01});
+    f.Box(Skin, Head, {0, 1.61, 0.155}, {0.025, 0.025, 0.02});
+    f.Box(Hair, Head, {0, 1.785, -0.01}, {0.15, 0.015, 0.15});
+    f.Box(Hair, Head, {0, 1.7, -0.15}, {0.15, 0.09, 0.02});                // the back of the head
+    f.Limb(Hair, Head, {0, 1.74, -0.17}, {0, 1.6, -0.26}, 0.05, 0.02, 5);  // the tuft
+    f.Box(Hair, Head, {-0.145, 1.7, -0.02}, {0.01, 0.08, 0.1});            // sideburns
+    f.Box(Hair, Head, {0.145, 1.7, -0.02}, {0.01, 0.08, 0.1});
+    for (int side : {-1, 1}) {
+        const int upper = side < 0 ? UpperArmL : UpperArmR;
+        const int lower = side < 0 ? LowerArmL : LowerArmR;
+        const V3 shoulder = kJoints[upper].At, elbow = kJoints[lower].At;
+        f.Limb(Hoodie, upper, shoulder + V3{0, 0.05, 0}, elbow, 0.085, 0.07, 6);
+        f.Limb(Hoodie, lower, elbow + V3{0, 0.02, 0}, {elbow.X, 0.93, 0}, 0.068, 0.06, 6);  // long sleeves
+        f.Box(Skin, lower, {elbow.X, 0.87, 0}, {0.05, 0.05, 0.055});
+    }
+    for (int side : {-1, 1}) {
+        const int upper = side < 0 ? UpperLegL : UpperLegR;
+        const int lower = side < 0 ? LowerLegL : LowerLegR;
+        const V3 hip = kJoints[upper].At, knee = kJoints[lower].At;
+        f.Limb(Trousers, upper, hip + V3{0, 0.04, 0}, knee, 0.11, 0.09, 6);
+        f.Limb(Trousers, lower, knee + V3{0, 0.02, 0}, {knee.X, 0.11, 0}, 0.085, 0.075, 6);
+        f.Box(Shoes, lower, {knee.X, 0.05, 0.04}, {0.075, 0.05, 0.13});
+    }
+    return f;
+}
+
 // ---- the clips ---------------------------------------------------------------------------------------
 
-struct Q {
-    double X = 0, Y = 0, Z = 0, W = 1;
-};
-Q operator*(Q a, Q b) {
-    return {a.W * b.X + a.X * b.W + a.Y * b.Z - a.Z * b.Y, a.W * b.Y - a.X * b.Z + a.Y * b.W + a.Z * b.X,
-            a.W * b.Z + a.X * b.Y - a.Y * b.X + a.Z * b.W, a.W * b.W - a.X * b.X - a.Y * b.Y - a.Z * b.Z};
-}
-Q AxisAngle(V3 axis, double degrees) {
-    const double h = degrees * kPi / 360;
-    const V3 a = Normalised(axis) * std::sin(h);
-    return {a.X, a.Y, a.Z, std::cos(h)};
-}
 // Swings a limb hanging down (or a body part) so that its lower end moves forward (+z) by `degrees`.
 Q Swing(double degrees) {
     return AxisAngle({1, 0, 0}, -degrees);
@@ -398,12 +322,12 @@ std::vector<Clip> BuildClips() {
                 {{0, Swing(0)}, {0.25, Swing(15)}, {0.4, Swing(-25)}, {0.55, Swing(-25)}, {1.0, Swing(0)}})
             .Rotate(
                 UpperArmR,
-                {{0, Swing(30)}, {0.25, Swing(170)}, {0.4, Swing(60)}, {0.55, Swing(60)}, {1.0, Swing(30)}})
+                {{0, Swing(30)}, {0.25, Swing(170)}, {0.4, Swing(100)}, {0.55, Swing(100)}, {1.0, Swing(30)}})
             .Rotate(LowerArmR,
                     {{0, Swing(60)}, {0.25, Swing(30)}, {0.4, Swing(0)}, {0.55, Swing(0)}, {1.0, Swing(60)}})
             .Rotate(
                 UpperArmL,
-                {{0, Swing(25)}, {0.25, Swing(160)}, {0.4, Swing(60)}, {0.55, Swing(60)}, {1.0, Swing(25)}}));
+                {{0, Swing(25)}, {0.25, Swing(160)}, {0.4, Swing(95)}, {0.55, Swing(95)}, {1.0, Swing(25)}}));
     // The spin attack: a whole turn on the spot, arms out.
     clips.push_back(
         Clip{"Spin", {}, {}}
@@ -425,69 +349,184 @@ std::vector<Clip> BuildClips() {
                         .Rotate(UpperLegL, {{0, Swing(0)}, {0.6, Swing(30)}, {1.0, Swing(10)}})
                         .Rotate(UpperLegR, {{0, Swing(0)}, {0.6, Swing(20)}, {1.0, Swing(5)}})
                         .MoveHips({{0, {0, 0, 0}}, {0.6, {0, -0.6, -0.4}}, {1.0, {0, -0.8, -0.5}}}));
+    // Both guns forward, a kick of the recoil at 0.05, back down by 0.4 (the twin shot; arms only).
+    clips.push_back(
+        Clip{"Shoot", {}, {}}
+            .Rotate(UpperArmL, {{0, Swing(80)}, {0.05, Swing(100)}, {0.2, Swing(88)}, {0.4, Swing(80)}})
+            .Rotate(UpperArmR, {{0, Swing(80)}, {0.05, Swing(100)}, {0.2, Swing(88)}, {0.4, Swing(80)}})
+            .Rotate(LowerArmL, {{0, Swing(10)}, {0.05, Swing(25)}, {0.4, Swing(10)}})
+            .Rotate(LowerArmR, {{0, Swing(10)}, {0.05, Swing(25)}, {0.4, Swing(10)}}));
+    // An overhand throw of the right arm (the big bomb, a prop): back at 0.25, let go at 0.4.
+    clips.push_back(
+        Clip{"Throw", {}, {}}
+            .Rotate(
+                Spine,
+                {{0, Turn(0)}, {0.25, Turn(25) * Swing(8)}, {0.4, Turn(-20) * Swing(-12)}, {0.7, Turn(0)}})
+            .Rotate(UpperArmR,
+                    {{0, Swing(20)}, {0.25, Swing(160) * Raise(1, 20)}, {0.4, Swing(100)}, {0.7, Swing(20)}})
+            .Rotate(LowerArmR, {{0, Swing(30)}, {0.25, Swing(110)}, {0.4, Swing(10)}, {0.7, Swing(30)}})
+            .Rotate(UpperArmL, {{0, Swing(20)}, {0.25, Swing(60)}, {0.4, Swing(-20)}, {0.7, Swing(20)}}));
     return clips;
+}
+
+// ---- what the heroes wear -------------------------------------------------------------------------------
+
+// Modelled in the Head joint's space: the head is the box x, z in -0.14..0.14, y in 0..0.28, with hair to
+// 0.3; the eyes at y 0.165, x -0.055 and 0.055, their front at z 0.155, the nose to 0.175.
+enum WearColour : int {
+    Red,
+    White,
+    Black,
+    Blue,
+    Gold,
+    Brown,
+    Green,
+    Pink,
+    Yellow,
+    Purple,
+    DarkLens,
+    SkyLens,
+    Cyan,
+    Orange,
+    kWearColours
+};
+
+const std::vector<MaterialInfo> kWearMaterials = {
+    {"Red", {0.86, 0.16, 0.14, 1}},      {"White", {0.96, 0.96, 0.94, 1}},
+    {"Black", {0.1, 0.1, 0.12, 1}},      {"Blue", {0.16, 0.36, 0.8, 1}},
+    {"Gold", {0.95, 0.74, 0.2, 1}},      {"Brown", {0.5, 0.32, 0.17, 1}},
+    {"Green", {0.2, 0.66, 0.3, 1}},      {"Pink", {0.96, 0.44, 0.7, 1}},
+    {"Yellow", {0.98, 0.88, 0.2, 1}},    {"Purple", {0.54, 0.26, 0.76, 1}},
+    {"DarkLens", {0.12, 0.14, 0.22, 1}}, {"SkyLens", {0.62, 0.84, 0.96, 1}},
+    {"Cyan", {0.2, 0.86, 0.9, 1}},       {"Orange", {0.98, 0.52, 0.12, 1}}};
+
+// A four-sided prism lined up with the head box (flat sides to the front and the sides), `half` the half
+// width at each end.
+void Square(Shape& s, int m, double bottom, double top, double halfBottom, double halfTop) {
+    s.Limb(m, 0, {0, top, 0}, {0, bottom, 0}, halfTop * std::sqrt(2.0), halfBottom * std::sqrt(2.0), 4);
+}
+
+std::vector<Shape> BuildCaps() {
+    std::vector<Shape> caps(6, Shape(kWearMaterials.size()));
+    {  // 0: a baseball cap, red with a white button and a peak to the front
+        Shape& c = caps[0];
+        Square(c, Red, 0.2, 0.34, 0.168, 0.14);
+        Square(c, Red, 0.34, 0.39, 0.14, 0.07);
+        c.Box(Red, 0, {0, 0.212, 0.25}, {0.15, 0.012, 0.1});
+        c.Box(White, 0, {0, 0.395, 0}, {0.022, 0.012, 0.022});
+        c.Box(White, 0, {0, 0.27, 0.169}, {0.06, 0.035, 0.004});  // the badge
+    }
+    {  // 1: a top hat with a red band
+        Shape& c = caps[1];
+        Square(c, Black, 0.27, 0.29, 0.24, 0.24);
+        Square(c, Black, 0.29, 0.62, 0.14, 0.155);
+        Square(c, Red, 0.29, 0.35, 0.148, 0.151);
+    }
+    {  // 2: a woolly hat, blue with a white turn-up and a pompom
+        Shape& c = caps[2];
+        Square(c, White, 0.2, 0.25, 0.176, 0.176);
+        Square(c, Blue, 0.25, 0.34, 0.168, 0.165);
+        Square(c, Blue, 0.34, 0.42, 0.165, 0.08);
+        c.Frustum(White, 0, {0, 0.41, 0}, {0, 0.51, 0}, 0.05, 0.05, 6);
+        c.Frustum(White, 0, {0, 0.44, -0.03}, {0, 0.48, 0.03}, 0.06, 0.06, 6);
+    }
+    {  // 3: a cowboy hat, brown with a black band and a dented crown
+        Shape& c = caps[3];
+        c.Limb(Brown, 0, {0, 0.275, 0}, {0, 0.255, 0}, 0.36, 0.36, 8);
+        for (int side : {-1, 1})
+            c.Box(Brown, 0, {side * 0.33, 0.3, 0}, {0.03, 0.04, 0.16});  // the rolled edges
+        Square(c, Brown, 0.275, 0.44, 0.16, 0.13);
+        Square(c, Black, 0.275, 0.32, 0.165, 0.158);
+        c.Box(Brown, 0, {0, 0.45, 0}, {0.06, 0.012, 0.1});
+    }
+    {  // 4: a golden crown with red gems and eight points
+        Shape& c = caps[4];
+        c.Limb(Gold, 0, {0, 0.37, 0}, {0, 0.26, 0}, 0.225, 0.215, 8);
+        for (int k = 0; k < 8; ++k) {
+            const double a = kPi / 8 + 2 * kPi * k / 8;
+            const V3 at{0.2 * std::sin(a), 0, 0.2 * std::cos(a)};
+            c.Limb(Gold, 0, at + V3{0, 0.47, 0}, at + V3{0, 0.37, 0}, 0, 0.05, 4);
+        }
+        for (int k = 0; k < 4; ++k) {
+            const double a = 2 * kPi * k / 4;
+            const V3 out{std::sin(a), 0, std::cos(a)};
+            c.Frustum(Red, 0, out * 0.2 + V3{0, 0.315, 0}, out * 0.235 + V3{0, 0.315, 0}, 0.035, 0.025, 6);
+        }
+    }
+    {  // 5: a party cone, pink with yellow stripes and a purple ball on top
+        Shape& c = caps[5];
+        c.Limb(Pink, 0, {0, 0.68, 0}, {0, 0.26, 0}, 0, 0.2, 8);
+        for (const double y : {0.33, 0.45, 0.57}) {
+            const double r = 0.2 * (0.68 - y) / 0.42 + 0.008;
+            c.Limb(Yellow, 0, {0, y + 0.025, 0}, {0, y - 0.025, 0}, r - 0.012, r, 8);
+        }
+        c.Frustum(Purple, 0, {0, 0.65, 0}, {0, 0.73, 0}, 0.045, 0.045, 6);
+        c.Frustum(Purple, 0, {0, 0.69, -0.045}, {0, 0.69, 0.045}, 0.045, 0.045, 6);
+    }
+    return caps;
+}
+
+// A pair of lenses with their frames, the bridge and the arms back along the sides of the head.
+void Spectacles(Shape& g, int frame, int lensLeft, int lensRight, double radius, int sides, double stretch,
+                double bar) {
+    for (int side : {-1, 1}) {
+        const V3 at{side * (0.03 + radius * stretch), 0.17, 0.185};
+        g.Disc(side < 0 ? lensLeft : lensRight, 0, at, {0, 0, 1}, radius, 0.008, sides, stretch);
+        g.Ring(frame, 0, at + V3{0, 0, 0.002}, {0, 0, 1}, radius + bar * 0.5, bar, sides, stretch);
+        g.Box(frame, 0, {side * 0.152, 0.18, 0.09}, {0.007, 0.008, 0.095});
+        g.Box(frame, 0, {side * (0.152 + 0.5 * (0.03 + 2 * radius * stretch - 0.152)), 0.18, 0.185},
+              {std::fabs(0.03 + 2 * radius * stretch - 0.152) * 0.5 + 0.007, 0.008, 0.007});
+    }
+    g.Box(frame, 0, {0, 0.18, 0.188}, {0.034, 0.007, 0.007});
+}
+
+std::vector<Shape> BuildGlasses() {
+    std::vector<Shape> glasses(6, Shape(kWearMaterials.size()));
+    // 0: dark sunglasses in black frames.
+    Spectacles(glasses[0], Black, DarkLens, DarkLens, 0.045, 4, 1.2, 0.012);
+    // 1: round golden frames with sky-blue lenses.
+    Spectacles(glasses[1], Gold, SkyLens, SkyLens, 0.045, 10, 1.0, 0.008);
+    {  // 2: pink star-shaped party glasses with yellow lenses
+        Shape& g = glasses[2];
+        Spectacles(g, Pink, Yellow, Yellow, 0.045, 5, 1.0, 0.01);
+        for (int side : {-1, 1}) {
+            const V3 at{side * 0.075, 0.17, 0.19};
+            for (int k = 0; k < 5; ++k) {
+                const double a = 2 * kPi * k / 5;
+                const V3 out{std::sin(a), std::cos(a), 0};
+                g.Frustum(Pink, 0, at + out * 0.045, at + out * 0.085, 0.018, 0, 3);
+            }
+        }
+    }
+    {  // 3: ski goggles: one wide orange lens, a black frame and a strap round the head
+        Shape& g = glasses[3];
+        g.Disc(Orange, 0, {0, 0.17, 0.19}, {0, 0, 1}, 0.06, 0.01, 6, 2.1);
+        g.Ring(Black, 0, {0, 0.17, 0.192}, {0, 0, 1}, 0.066, 0.014, 6, 2.1);
+        for (int side : {-1, 1}) g.Box(Black, 0, {side * 0.152, 0.17, 0.01}, {0.007, 0.022, 0.17});
+        g.Box(Black, 0, {0, 0.17, -0.152}, {0.159, 0.022, 0.007});
+    }
+    // 4: cinema glasses in white frames, one red and one cyan lens.
+    Spectacles(glasses[4], White, Red, Cyan, 0.045, 4, 1.2, 0.012);
+    {  // 5: thick black square frames with pale lenses and a plaster on the bridge
+        Shape& g = glasses[5];
+        Spectacles(g, Black, SkyLens, SkyLens, 0.05, 4, 1.0, 0.02);
+        g.Box(White, 0, {0, 0.18, 0.196}, {0.02, 0.018, 0.004});
+    }
+    return glasses;
 }
 
 // ---- writing -----------------------------------------------------------------------------------------
 
-// Into glTF's right-handed space: z mirrored (for a rotation, its x and y parts negated).
-std::vector<float> FileVector(V3 v) {
-    return {Round(v.X), Round(v.Y), Round(-v.Z)};
-}
-std::vector<float> FileRotation(Q q) {
-    if (q.W < 0) q = {-q.X, -q.Y, -q.Z, -q.W};  // one sign for each rotation
-    return {Round(-q.X), Round(-q.Y), Round(q.Z), Round(q.W)};
-}
-template <class T>
-void Append(std::vector<T>& to, const std::vector<T>& values) {
-    to.insert(to.end(), values.begin(), values.end());
-}
-
-bool WriteHero(const glb::fs::path& file) {
+// A hero: its figure as the skinned mesh `meshName`, the skeleton and every clip.
+bool WriteHero(const glb::fs::path& file, const char* meshName, const Figure& figure,
+               const std::vector<MaterialInfo>& materials) {
     GlbBuilder b("make_hero_model");
-    const Figure figure = BuildFigure();
-
-    for (const MaterialInfo& m : kMaterials) {
-        Json pbr;
-        pbr["baseColorFactor"] = {Round(m.Color[0]), Round(m.Color[1]), Round(m.Color[2]), Round(m.Color[3])};
-        pbr["metallicFactor"] = 0;
-        pbr["roughnessFactor"] = 1;
-        b.Add("materials", Json{{"name", m.Name}, {"pbrMetallicRoughness", pbr}});
-    }
-
-    Json primitives = Json::array();
-    for (int m = 0; m < kMaterialCount; ++m) {
-        const Part& part = figure.Of(static_cast<MaterialId>(m));
-        std::vector<float> positions, normals, weights;
-        std::vector<std::uint16_t> joints, indices;
-        // Corners shared by a facet's triangles (same place, normal and joint) are written once.
-        std::map<std::tuple<std::vector<float>, std::vector<float>, int>, std::uint16_t> written;
-        for (std::size_t v = 0; v < part.Positions.size(); ++v) {
-            auto key =
-                std::make_tuple(FileVector(part.Positions[v]), FileVector(part.Normals[v]), part.Joints[v]);
-            const auto [it, added] = written.emplace(key, static_cast<std::uint16_t>(written.size()));
-            if (added) {
-                Append(positions, std::get<0>(key));
-                Append(normals, std::get<1>(key));
-                joints.insert(joints.end(), {static_cast<std::uint16_t>(part.Joints[v]), 0, 0, 0});
-                weights.insert(weights.end(), {1, 0, 0, 0});
-            }
-            indices.push_back(it->second);
-        }
-        Json primitive;
-        primitive["attributes"] = {{"POSITION", b.Floats(positions, "VEC3", 3, true, 34962)},
-                                   {"NORMAL", b.Floats(normals, "VEC3", 3, false, 34962)},
-                                   {"JOINTS_0", b.Shorts(joints, "VEC4", 4, 34962)},
-                                   {"WEIGHTS_0", b.Floats(weights, "VEC4", 4, false, 34962)}};
-        primitive["indices"] = b.Shorts(indices, "SCALAR", 1, 34963);
-        primitive["material"] = m;
-        primitives.push_back(primitive);
-    }
-    b.Add("meshes", Json{{"name", "Hero"}, {"primitives", primitives}});
+    AddMaterials(b, materials);
+    b.Add("meshes", Json{{"name", meshName}, {"primitives", Primitives(b, figure, true)}});
 
     // Node 0 draws the mesh; nodes 1.. are the joints, in skeleton order, with identity rotations in
     // the bind pose (so each inverse bind matrix only undoes the joint's place).
-    b.Add("nodes", Json{{"name", "Hero"}, {"mesh", 0}, {"skin", 0}});
+    b.Add("nodes", Json{{"name", meshName}, {"mesh", 0}, {"skin", 0}});
     std::vector<float> inverseBind;
     Json jointNodes = Json::array();
     Json roots = Json::array({0});
@@ -507,7 +546,7 @@ bool WriteHero(const glb::fs::path& file) {
         Append(inverseBind,
                {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, Round(-at[0]), Round(-at[1]), Round(-at[2]), 1});
     }
-    b.Add("skins", Json{{"name", "Hero"},
+    b.Add("skins", Json{{"name", meshName},
                         {"joints", jointNodes},
                         {"skeleton", 1},
                         {"inverseBindMatrices", b.Floats(inverseBind, "MAT4", 16)}});
@@ -543,7 +582,23 @@ bool WriteHero(const glb::fs::path& file) {
         b.Add("animations", Json{{"name", clip.Name}, {"samplers", samplers}, {"channels", channels}});
     }
 
-    b.Add("scenes", Json{{"name", "Hero"}, {"nodes", roots}});
+    b.Add("scenes", Json{{"name", meshName}, {"nodes", roots}});
+    b.Root["scene"] = 0;
+    return b.Write(file);
+}
+
+// The items of one kind as static meshes `prefix`0, 1... in the Head joint's space, sharing one palette.
+bool WriteWearables(const glb::fs::path& file, const char* prefix, const std::vector<Shape>& items) {
+    GlbBuilder b("make_hero_model");
+    AddMaterials(b, kWearMaterials);
+    Json roots = Json::array();
+    for (std::size_t i = 0; i < items.size(); ++i) {
+        const std::string name = prefix + std::to_string(i);
+        b.Add("meshes", Json{{"name", name}, {"primitives", Primitives(b, items[i], false)}});
+        b.Add("nodes", Json{{"name", name}, {"mesh", i}});
+        roots.push_back(i);
+    }
+    b.Add("scenes", Json{{"name", prefix}, {"nodes", roots}});
     b.Root["scene"] = 0;
     return b.Write(file);
 }
@@ -552,12 +607,31 @@ bool WriteHero(const glb::fs::path& file) {
 
 int main(int argc, char** argv) {
     if (argc != 2) {
-        std::fprintf(stderr, "usage: make_hero_model <output .glb>\n");
+        std::fprintf(stderr, "usage: make_hero_model <models folder>\n");
         return 2;
     }
-    if (!WriteHero(argv[1])) {
-        std::fprintf(stderr, "make_hero_model: cannot write %s\n", argv[1]);
+    const glb::fs::path dir = argv[1];
+    std::error_code error;
+    if (!glb::fs::is_directory(dir, error)) {
+        std::fprintf(stderr, "make_hero_model: %s is not a folder\n", argv[1]);
         return 1;
+    }
+    const struct {
+        const char* File;
+        bool (*Write)(const glb::fs::path&);
+    } outputs[] = {
+        {"hero.glb",
+         [](const glb::fs::path& f) { return WriteHero(f, "Hero", BuildZemko(), kZemkoMaterials); }},
+        {"tavik.glb",
+         [](const glb::fs::path& f) { return WriteHero(f, "Tavik", BuildTavik(), kTavikMaterials); }},
+        {"caps.glb", [](const glb::fs::path& f) { return WriteWearables(f, "Cap", BuildCaps()); }},
+        {"glasses.glb", [](const glb::fs::path& f) { return WriteWearables(f, "Glasses", BuildGlasses()); }},
+    };
+    for (const auto& o : outputs) {
+        if (!o.Write(dir / o.File)) {
+            std::fprintf(stderr, "make_hero_model: cannot write %s\n", (dir / o.File).string().c_str());
+            return 1;
+        }
     }
     return 0;
 }

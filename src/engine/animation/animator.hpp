@@ -86,6 +86,8 @@ public:
     // matrix) of the last step, one per joint of the model's skeleton; empty without a skinned model.
     std::span<const JointTransform> LocalPose() const { return local_; }
     std::span<const host::Mat4> SkinMatrices() const { return skin_; }
+    // Each joint's model-space matrix in that pose (where JointSocket puts what a joint carries).
+    std::span<const glm::mat4> JointMatrices() const { return models_; }
 
     // The engine's animation step.
     void Advance(float deltaTime);

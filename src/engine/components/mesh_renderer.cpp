@@ -1,5 +1,8 @@
 #include "engine/components/mesh_renderer.hpp"
 
+#include "engine/object.hpp"
+#include "engine/render/render_assets.hpp"
+
 namespace engine {
 
 void Material::Describe(FieldsBuilder<Material>& f) {
@@ -7,6 +10,12 @@ void Material::Describe(FieldsBuilder<Material>& f) {
         .Field("Color", &Material::Color)
         .Field("MainTextureOffset", &Material::MainTextureOffset)
         .Field("MainTextureScale", &Material::MainTextureScale);
+}
+
+void MeshRenderer::Awake() {
+    Engine& engine = Owner().GetEngine();
+    RenderAssets::MeshOf(engine, *this);
+    RenderAssets::TextureOf(engine, *this);
 }
 
 void MeshRenderer::SetMeshData(std::shared_ptr<const host::MeshData> mesh) {

@@ -30,6 +30,10 @@ class MeshRenderer final : public Behaviour {
     ENGINE_BEHAVIOUR(MeshRenderer)
 public:
     static void Describe(ClassBuilder<MeshRenderer>& c);
+    // Looks up the mesh and the texture when the renderer is made (a copy of a template too), so that a
+    // shot, a crate or debris made during play does not allocate for its names in its first frame's
+    // render stage. Names set later are looked up by the render stage.
+    void Awake() override;
     engine::Material& Material() { return material_; }
     const engine::Material& Material() const { return material_; }
 
