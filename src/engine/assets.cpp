@@ -1,6 +1,7 @@
 #include "engine/assets.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <condition_variable>
 #include <cstdint>
 #include <cstring>
@@ -9,6 +10,8 @@
 #include <mutex>
 #include <sstream>
 #include <thread>
+
+#include <vorbis/vorbisfile.h>
 
 #include "engine/assets/font_asset.hpp"
 #include "engine/assets/model_asset.hpp"
@@ -89,14 +92,30 @@ bool WavLength(const std::filesystem::path& file, float& seconds) {
     return false;
 }
 
+// Length in seconds of an Ogg Vorbis file: its headers are read and checked, the samples are not decoded.
+bool OggLength(const std::filesystem::path& file, float& seconds) {
+    OggVorbis_File vorbis;
+    if (ov_fopen(file.string().c_str(), &vorbis) != 0) return false;
+    const double total = ov_time_total(&vorbis, -1);
+    ov_clear(&vorbis);
+    if (!(total > 0) || !std::isfinite(total)) return false;
+    seconds = static_cast<float>(total);
+    return true;
+}
+
 }  // namespace
 
 std::shared_ptr<AudioClip> AudioClip::LoadAsset(AssetStore& store, const std::string& name,
                                                 std::string& error) {
     const auto path = store.ContentDir() / name;
+    // Told apart by their first bytes, not by the name's ending.
+    char magic[4] = {};
+    std::ifstream(path, std::ios::binary).read(magic, 4);
+    const bool ogg = std::memcmp(magic, "OggS", 4) == 0;
     float length = 0;
-    if (!WavLength(path, length)) {
-        error = "audio clip \"" + name + "\": " + path.string() + " is not a readable WAVE file";
+    if (ogg ? !OggLength(path, length) : !WavLength(path, length)) {
+        error = "audio clip \"" + name + "\": " + path.string() +
+                (ogg ? " is not a readable Ogg Vorbis file" : " is not a readable WAVE or Ogg Vorbis file");
         return nullptr;
     }
     auto clip = std::make_shared<AudioClip>();

@@ -100,7 +100,8 @@ bool ReadJsonFile(const std::filesystem::path& file, Json& out, std::string& err
 template <class R>
 std::shared_ptr<R> LoadRecordAsset(AssetStore& store, const std::string& name, std::string& error);
 
-// A sound, named by its file under content/ ("sounds/coin.wav"); its length is read from the file.
+// A sound, named by its file under content/ ("sounds/coin.wav", "sounds/menu.ogg"): RIFF/WAVE or Ogg
+// Vorbis, told apart by the file's first bytes. Its length is read from the file's headers.
 struct AudioClip {
     std::string Name;
     std::string Path;  // absolute
@@ -138,7 +139,13 @@ void FieldCodec<std::shared_ptr<A>>::Load(std::shared_ptr<A>& out, const Json& v
     }
     std::string error;
     out = c.Assets().Get<A>(v.get<std::string>(), error);
-    if (!out) c.Error(error);
+    if (out) return;
+    // A name that reaches outside the content folder is a fault of the layout itself; a file that is
+    // missing or unreadable is an asset the layout does without.
+    if (IsContentName(v.get<std::string>()))
+        c.MissingAsset(error);
+    else
+        c.Error(error);
 }
 
 namespace detail {

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "engine/animation/animator.hpp"
+#include "engine/animation/joint_socket.hpp"
 #include "engine/components/audio_source.hpp"
 #include "engine/components/button.hpp"
 #include "engine/components/camera.hpp"
@@ -53,6 +54,7 @@ Engine::Engine(host::Services services, EngineConfig config)
     registry_.Add<AudioSource>();
     registry_.Add<ParticleSystem>();
     registry_.Add<Animator>();
+    registry_.Add<JointSocket>();
     registry_.Add<MeshRenderer>();
     registry_.Add<PostProcessVolume>();
     registry_.Add<BoxCollider>();
@@ -494,6 +496,7 @@ Object* Engine::Template(std::string_view name, std::string& why) {
     const bool ok = builder.Build(layout);
     templatesLoading_.pop_back();
     Object* root = builder.FirstRoot();
+    for (const std::string& m : builder.MissingAssets()) logger_.Error(m);
     if (ok && root) {
         root->Name = key;
         root->isTemplate_ = true;
@@ -513,15 +516,27 @@ Object* Engine::Template(std::string_view name, std::string& why) {
     return nullptr;
 }
 
-std::unique_ptr<Scene> Engine::BuildScene(std::string_view name) {
+bool Engine::SceneListed(std::string_view name) const {
+    return config_.Scenes.empty() ||
+           std::find(config_.Scenes.begin(), config_.Scenes.end(), name) != config_.Scenes.end();
+}
+
+std::unique_ptr<Scene> Engine::BuildScene(std::string_view name, Json* readLayout) {
     if (!IsContentName(name)) {
         logger_.Error("Scene '" + std::string(name) + "' couldn't be loaded: it is not a scene name");
+        return nullptr;
+    }
+    if (!SceneListed(name)) {
+        logger_.Error("Scene '" + std::string(name) +
+                      "' couldn't be loaded: it is not one of the game's scenes (game.json)");
         return nullptr;
     }
     const auto file = config_.ContentDir / "scenes" / (std::string(name) + ".json");
     Json layout;
     std::string error;
-    if (!ReadJsonFile(file, layout, error)) {
+    if (readLayout) {
+        layout = std::move(*readLayout);
+    } else if (!ReadJsonFile(file, layout, error)) {
         logger_.Error("Scene '" + std::string(name) + "' couldn't be loaded: " + error);
         return nullptr;
     }
@@ -532,6 +547,7 @@ std::unique_ptr<Scene> Engine::BuildScene(std::string_view name) {
         for (const std::string& e : builder.Errors()) logger_.Error(e);
         return nullptr;  // nothing in it ever woke, so it goes without callbacks
     }
+    for (const std::string& m : builder.MissingAssets()) logger_.Error(m);
     return scene;
 }
 
@@ -570,18 +586,19 @@ void Engine::RunSceneChange() {
             // The scene's models, textures and fonts decode on the asset store's worker while this frame
             // ends; the build a frame later takes them (waiting for any still under way), so what happens
             // in which frame never depends on the worker's speed. An unreadable scene is reported there.
-            Json layout;
+            // The layout read here is the one built: a large scene's text is parsed once.
             std::string ignored;
-            if (IsContentName(load.Name) &&
-                ReadJsonFile(config_.ContentDir / "scenes" / (load.Name + ".json"), layout, ignored)) {
-                LoadLayoutAssetsInBackground(assets_, layout);
+            if (IsContentName(load.Name) && SceneListed(load.Name) &&
+                ReadJsonFile(config_.ContentDir / "scenes" / (load.Name + ".json"), load.Layout, ignored)) {
+                LoadLayoutAssetsInBackground(assets_, load.Layout);
+                load.LayoutRead = true;
             }
             op.progress_ = 0.3f;
             load.Stage = 1;
             return;
         }
         case 1:
-            load.Built = BuildScene(load.Name);
+            load.Built = BuildScene(load.Name, load.LayoutRead ? &load.Layout : nullptr);
             if (!load.Built) {
                 op.failed_ = true;
                 op.done_ = true;

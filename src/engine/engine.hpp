@@ -31,6 +31,9 @@ struct EngineConfig {
     std::filesystem::path ContentDir = "content";
     std::vector<std::string> QualityLevels{"Low", "Medium", "High"};
     int QualityLevel = 2;
+    // The scenes the game may load (its game.json); a load of any other is refused with an error and the
+    // current scene goes on. Empty: every scene file under scenes/ may load (tests, tools).
+    std::vector<std::string> Scenes{};
 };
 
 // The runtime: scenes of objects and behaviours, the clocks, routines, tweens and delayed calls, driven
@@ -172,6 +175,8 @@ private:
         std::shared_ptr<AsyncOperation> Operation;  // null for an immediate load
         int Stage = 0;
         std::unique_ptr<Scene> Built;
+        Json Layout{};  // read in the first stage, built in the second
+        bool LayoutRead{false};
     };
 
     template <class F>
@@ -196,7 +201,9 @@ private:
     void RunDestruction();
     void RunSceneChange();
     void RunRender();
-    std::unique_ptr<Scene> BuildScene(std::string_view name);
+    bool SceneListed(std::string_view name) const;
+    // `readLayout`, when given, is the scene's layout already read (it is moved from).
+    std::unique_ptr<Scene> BuildScene(std::string_view name, Json* readLayout = nullptr);
     void ActivateScene(std::unique_ptr<Scene> scene);
     void DestroyNow(Object& object);
     void DestroyScene(std::unique_ptr<Scene> scene);

@@ -33,6 +33,10 @@ public:
     virtual Object* ResolveObject(const Json& reference) = 0;
     virtual AssetStore& Assets() = 0;
     virtual void Error(std::string_view message) = 0;
+    // An asset that cannot be loaded. A scene or template still builds without it (the field stays empty
+    // and the message is logged), so a missing picture, sound or animation never takes the level with it;
+    // a standalone record file treats it as an error.
+    virtual void MissingAsset(std::string_view message) { Error(message); }
     // Nested field names ("GameLevels[2].PlayerPos") for messages.
     virtual void PushField(std::string_view name) = 0;
     virtual void PopField() = 0;

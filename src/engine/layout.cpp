@@ -49,15 +49,23 @@ public:
     AssetStore& Assets() override { return builder_.engine_.Assets(); }
     void Error(std::string_view message) override { Error(message, {}); }
     void Error(std::string_view message, const std::string& cause) {
-        std::string field;
-        for (const std::string& f : fields_) field += (field.empty() || f[0] == '[') ? f : "." + f;
-        builder_.Error(objectPath_,
-                       className_ + (field.empty() ? "" : "." + field) + ": " + std::string(message), cause);
+        builder_.Error(objectPath_, Where() + std::string(message), cause);
+    }
+    void MissingAsset(std::string_view message) override {
+        builder_.missing_.push_back(builder_.file_ + ": object \"" + objectPath_ + "\": " + Where() +
+                                    std::string(message) + "; it is left empty");
     }
     void PushField(std::string_view name) override { fields_.emplace_back(name); }
     void PopField() override { fields_.pop_back(); }
 
 private:
+    // "Class.Field[2]: ", the place in messages.
+    std::string Where() const {
+        std::string field;
+        for (const std::string& f : fields_) field += (field.empty() || f[0] == '[') ? f : "." + f;
+        return className_ + (field.empty() ? "" : "." + field) + ": ";
+    }
+
     LayoutBuilder& builder_;
     std::string objectPath_;
     std::string className_;
@@ -225,7 +233,12 @@ Object* LayoutBuilder::BuildObject(const Json& entry, Object* parent, int depth,
         scene_.Adopt(std::move(made));
         if (parent) o->SetParent(parent, false);
     }
+    ApplyEntry(entry, o, entry.contains("prefab"), depth, pending);
+    return o;
+}
 
+void LayoutBuilder::ApplyEntry(const Json& entry, Object* o, bool copy, int depth,
+                               std::vector<PendingFields>& pending) {
     if (entry.contains("name")) {
         if (entry["name"].is_string())
             o->Name = entry["name"].get<std::string>();
@@ -234,8 +247,8 @@ Object* LayoutBuilder::BuildObject(const Json& entry, Object* parent, int depth,
     }
     const std::string path = o->Path();
     static const std::set<std::string> known = {
-        "name",     "tag",   "layer", "active",     "dontDestroyOnLoad", "position",
-        "rotation", "scale", "rect",  "components", "children",          "prefab"};
+        "name", "tag",        "layer",    "active", "dontDestroyOnLoad", "position", "rotation", "scale",
+        "rect", "components", "children", "prefab", "overrides"};
     for (const auto& [key, value] : entry.items()) {
         if (!known.count(key)) Error(path, "unknown key \"" + key + "\"");
     }
@@ -243,7 +256,7 @@ Object* LayoutBuilder::BuildObject(const Json& entry, Object* parent, int depth,
         const Json& d = entry["dontDestroyOnLoad"];
         if (!d.is_boolean()) {
             Error(path, "\"dontDestroyOnLoad\" must be a boolean");
-        } else if (d.get<bool>() && parent) {
+        } else if (d.get<bool>() && o->Parent()) {
             Error(path, "only a root object can survive scene loads");
         } else {
             o->SetSurvivesLoads(d.get<bool>());
@@ -364,7 +377,7 @@ Object* LayoutBuilder::BuildObject(const Json& entry, Object* parent, int depth,
                 }
             }
             Behaviour* b = nullptr;
-            if (entry.contains("prefab")) {  // a template's own behaviour of that class takes the overrides
+            if (copy) {  // a template's own behaviour of that class takes the overrides
                 for (const auto& existing : o->Behaviours()) {
                     if (&existing->Class() == info) {
                         b = existing.get();
@@ -403,7 +416,28 @@ Object* LayoutBuilder::BuildObject(const Json& entry, Object* parent, int depth,
             }
         }
     }
-    return o;
+    if (entry.contains("overrides")) {
+        // A copy reaches into its template's objects by path: how a copy binds a template's buttons to
+        // objects of the file that uses it.
+        const Json& list = entry["overrides"];
+        if (!copy) {
+            Error(path, "\"overrides\" belongs to a copy of a template or an object it overrides");
+        } else if (!list.is_object()) {
+            Error(path, "\"overrides\" must be an object of paths below the copy");
+        } else {
+            for (const auto& [below, sub] : list.items()) {
+                Object* target = below.empty() ? nullptr : o->Find(below);
+                if (!target) {
+                    Error(path, "\"overrides\": no object at \"" + below + "\" in the template");
+                } else if (!sub.is_object() || sub.contains("prefab")) {
+                    Error(path + "/" + below, "an override is an object entry without \"prefab\"");
+                } else {
+                    const int steps = 1 + static_cast<int>(std::count(below.begin(), below.end(), '/'));
+                    ApplyEntry(sub, target, true, depth + steps, pending);
+                }
+            }
+        }
+    }
 }
 
 namespace {

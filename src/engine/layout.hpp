@@ -24,7 +24,9 @@ class Scene;
 //    "components": [{"type": "GameTimer", "enabled": true, "fields": {"Time": 120}}],
 //    "children": [object...]}
 // or a copy of a template: {"prefab": "Coin", ...the same keys, each overriding the template's; a component
-// entry whose type the template has sets fields on it, another type is added}.
+// entry whose type the template has sets fields on it, another type is added; "overrides":
+// {"Hud/PauseBtn": {...the same keys}} sets keys on objects of the copy by their path below it, so that a
+// template's buttons can be bound to objects of the file that uses it}.
 // "dontDestroyOnLoad": true, on a root object only, keeps the object and everything below it through later
 // scene loads (the run-wide managers); a copy of a template whose root says so survives too, and must then
 // be a root itself.
@@ -58,6 +60,9 @@ public:
     // False when the layout is malformed; Errors() then names the file, the object and the field.
     bool Build(const Json& layout);
     const std::vector<std::string>& Errors() const { return errors_; }
+    // Assets named by the layout that could not be loaded: the objects are built with those fields empty,
+    // and the caller logs these lines.
+    const std::vector<std::string>& MissingAssets() const { return missing_; }
     // The first error at its source: for a template that failed because a template it holds failed, that
     // one's reason, so a message says what is wrong where rather than every level in between.
     const std::string& FirstCause() const { return firstCause_; }
@@ -71,12 +76,16 @@ private:
     Object* BuildObject(const Json& entry, Object* parent, int depth, const std::string& where,
                         std::vector<PendingFields>& pending);
     Object* CopyTemplate(const Json& entry, Object* parent, int depth, const std::string& where);
+    // Sets an entry's keys on an object made for it; `copy` when the object came from a template, whose
+    // behaviours then take the entry's fields.
+    void ApplyEntry(const Json& entry, Object* o, bool copy, int depth, std::vector<PendingFields>& pending);
     void Error(const std::string& objectPath, const std::string& message, const std::string& cause = {});
 
     Engine& engine_;
     Scene& scene_;
     std::string file_;
     std::vector<std::string> errors_;
+    std::vector<std::string> missing_;
     std::string firstCause_;
     std::vector<Object*> roots_;
     std::unordered_map<std::string, std::vector<Object*>> rootsByName_;  // for references, in file order

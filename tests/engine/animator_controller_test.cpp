@@ -207,13 +207,20 @@ TEST_F(AnimatorControllerTest, AMissingOrUnreadableFileIsNamed) {
     EXPECT_NE(error.find(File("Broken") + ": not valid JSON"), std::string::npos) << error;
 }
 
-TEST_F(AnimatorControllerTest, ALayoutNamingAMalformedControllerFailsWithItsMessage) {
+// A broken animation costs its animator, not the scene: the rest of the level loads and plays.
+TEST_F(AnimatorControllerTest, ALayoutNamingAMalformedControllerLoadsWithoutItAndSaysWhy) {
     content.Write("animation/Bad.json", R"({"defaultState": "A", "states": [{"name": "A", "length": 0}]})");
-    content.Scene(
-        "S",
-        R"({"objects": [{"name": "Door", "components": [{"type": "Animator", "fields": {"Controller": "Bad"}}]}]})");
-    EXPECT_FALSE(engine.LoadSceneNow("S"));
+    content.Scene("S", R"({"objects": [
+        {"name": "Door", "components": [{"type": "Animator", "fields": {"Controller": "Bad"}}]},
+        {"name": "Wall"}]})");
+    ASSERT_TRUE(engine.LoadSceneNow("S"));
     EXPECT_TRUE(Logged(File("Bad") + ": states[0] (\"A\"): \"length\" must be above 0"));
+    EXPECT_TRUE(Logged("it is left empty"));
+    engine::Object* door = engine.Find("Door");
+    ASSERT_NE(door, nullptr);
+    EXPECT_EQ(door->GetComponent<engine::Animator>()->Controller(), nullptr);
+    EXPECT_NE(engine.Find("Wall"), nullptr);
+    engine.Tick(1.0 / 60);  // an animator without a controller stands still
 }
 
 }  // namespace

@@ -332,6 +332,60 @@ TEST_F(Layouts, ABrokenTemplateIsReportedWithTheObjectThatUsesItAndWhatIsWrong) 
     }
 }
 
+TEST_F(Layouts, ACopyOverridesObjectsOfItsTemplateByPathAndBindsThemToTheFileThatUsesIt) {
+    // A panel whose button is bound to a handler only the scene has.
+    content.Prefab("Panel",
+                   Scene(R"({"name": "Panel", "components": [{"type": "Patrol", "fields": {"Laps": 1}}],
+        "children": [{"name": "Box", "children": [{"name": "Ok", "components": [{"type": "Patrol",
+            "fields": {"Speed": 4, "Partner": "Panel"}}]}]}]})"));
+    content.Scene("S", Scene(R"({"name": "Handler"},
+        {"prefab": "Panel", "name": "Bound", "components": [{"type": "Patrol", "fields": {"Laps": 2}}],
+         "overrides": {"Box/Ok": {"tag": "Confirm", "components": [{"type": "Patrol", "fields": {"Partner": "Handler"}}]},
+                       "Box": {"position": [0, 3, 0]}}},
+        {"prefab": "Panel", "name": "Plain"})"));
+    ASSERT_TRUE(engine.LoadSceneNow("S")) << host.Log.Lines().back().Message;
+    engine::Object* ok = engine.Find("Bound/Box/Ok");
+    ASSERT_NE(ok, nullptr);
+    const auto* patrol = ok->GetComponent<Patrol>();
+    EXPECT_EQ(patrol->Partner.Get(), engine.Find("Handler"));
+    EXPECT_FLOAT_EQ(patrol->Speed, 4) << "fields the override leaves out keep the template's";
+    EXPECT_EQ(ok->Tag, "Confirm");
+    EXPECT_EQ(ok->Behaviours().size(), 1u) << "the template's behaviour takes the fields, none is added";
+    EXPECT_FLOAT_EQ(engine.Find("Bound/Box")->LocalPosition().y, 3);
+    EXPECT_EQ(engine.Find("Bound")->GetComponent<Patrol>()->Laps, 2);
+    // Another copy is untouched, and its own references still point inside it.
+    EXPECT_EQ(engine.Find("Plain/Box/Ok")->GetComponent<Patrol>()->Partner.Get(), engine.Find("Plain"));
+    EXPECT_EQ(engine.Find("Plain/Box/Ok")->Tag, "Untagged");
+
+    struct Case {
+        const char* Entry;
+        const char* Message;
+    };
+    const Case cases[] = {
+        {R"({"prefab": "Panel", "overrides": {"Box/Cancel": {"tag": "X"}}})",
+         "object \"Panel\": \"overrides\": no object at \"Box/Cancel\" in the template"},
+        {R"({"prefab": "Panel", "overrides": {"": {"tag": "X"}}})",
+         "object \"Panel\": \"overrides\": no object at \"\" in the template"},
+        {R"({"prefab": "Panel", "overrides": {"Box": {"prefab": "Panel"}}})",
+         "object \"Panel/Box\": an override is an object entry without \"prefab\""},
+        {R"({"prefab": "Panel", "overrides": {"Box/Ok": {"components": [{"type": "Patrol", "fields": {"Partner": "Nowhere"}}]}}})",
+         "object \"Panel/Box/Ok\": Patrol.Partner: dangling reference: no object at \"Nowhere\""},
+        {R"({"prefab": "Panel", "overrides": ["Box"]})",
+         "object \"Panel\": \"overrides\" must be an object of paths below the copy"},
+        {R"({"name": "Loose", "children": [{"name": "Box"}], "overrides": {"Box": {"tag": "X"}}})",
+         "object \"Loose\": \"overrides\" belongs to a copy of a template"},
+        {R"({"prefab": "Panel", "overrides": {"Box": {"dontDestroyOnLoad": true}}})",
+         "object \"Panel/Box\": only a root object can survive scene loads"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Entry);
+        host.Log.Clear();
+        content.Scene("Bad", Scene(c.Entry));
+        EXPECT_FALSE(engine.LoadSceneNow("Bad"));
+        EXPECT_TRUE(Logged(c.Message));
+    }
+}
+
 TEST_F(Layouts, CopiesThatWouldExplodeStopAtTheObjectLimit) {
     // Each level holds fifty copies of the one below: the third would be 127,551 objects.
     content.Prefab("F0", Scene(R"({"name": "Leaf"})"));

@@ -202,4 +202,32 @@ TEST_F(Loads, SceneNamesCannotReachOutsideTheScenesFolder) {
     }
 }
 
+// A game that lists its scenes loads only those: an unlisted one, present or not, is refused by each way of
+// loading, with an error, and the current scene goes on.
+TEST(SceneList, OnlyListedScenesLoad) {
+    testing_support::TempContent content;
+    content.Scene("Menu", R"({"objects": [{"name": "MenuScreen"}]})");
+    content.Scene("Level", R"({"objects": [{"name": "LevelScreen"}]})");
+    content.Scene("Unlisted", R"({"objects": [{"name": "Stray"}]})");
+    platform::HeadlessHost host;
+    engine::Engine engine(host.Services(), {.ContentDir = content.Dir(), .Scenes = {"Menu", "Level"}});
+    ASSERT_TRUE(engine.LoadSceneNow("Menu"));
+    EXPECT_FALSE(engine.LoadSceneNow("Unlisted"));
+    engine.LoadScene("Unlisted");
+    engine.Tick(0.1);
+    auto op = engine.LoadSceneAsync("Unlisted");
+    for (int i = 0; i < 5 && !op->IsDone(); ++i) engine.Tick(0.1);
+    EXPECT_TRUE(op->IsDone());
+    EXPECT_TRUE(op->Failed());
+    EXPECT_EQ(host.Log.Count(host::LogLevel::Error,
+                             "Scene 'Unlisted' couldn't be loaded: it is not one of the game's scenes"),
+              3u);
+    EXPECT_EQ(engine.Find("Stray"), nullptr);
+    EXPECT_EQ(engine.ActiveSceneName(), "Menu");
+    auto level = engine.LoadSceneAsync("Level");
+    for (int i = 0; i < 5 && !level->IsDone(); ++i) engine.Tick(0.1);
+    EXPECT_FALSE(level->Failed());
+    EXPECT_EQ(engine.ActiveSceneName(), "Level");
+}
+
 }  // namespace
