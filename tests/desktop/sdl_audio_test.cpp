@@ -1,9 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <SDL2/SDL.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -15,7 +17,7 @@ namespace {
 
 // The game's own sounds; ctest runs these on SDL's dummy audio driver, which plays in real time.
 const std::string kCoin = std::string(GAME_CONTENT_DIR) + "/sounds/coin.wav";
-const std::string kMusic = std::string(GAME_CONTENT_DIR) + "/sounds/gameplay_music.wav";
+const std::string kMusic = std::string(GAME_CONTENT_DIR) + "/sounds/gameplay_music.ogg";  // Ogg Vorbis
 
 // An environment variable set for one test and put back after.
 class ScopedEnv {
@@ -83,12 +85,22 @@ TEST_F(SdlAudioTest, MoreVoicesThanChannelsGetMoreChannels) {
 TEST_F(SdlAudioTest, AClipThatCannotBeReadIsSaidOnceAndStaysSilent) {
     desktop::SdlAudio audio(&log);
     ASSERT_TRUE(audio.IsOpen());
-    const std::string missing = std::string(GAME_CONTENT_DIR) + "/sounds/no_such.wav";
-    const auto a = audio.Play("Player", "no_such", missing, false, 1);
-    const auto b = audio.Play("Player", "no_such", missing, false, 1);
-    EXPECT_NE(a, b);
-    EXPECT_FALSE(audio.IsPlaying(a));
-    EXPECT_EQ(log.Count(host::LogLevel::Warning, missing), 1u);
+    // A missing file, and an Ogg stream cut off after its first page header.
+    const auto broken =
+        std::filesystem::temp_directory_path() / ("broken_" + std::to_string(::getpid()) + ".ogg");
+    {
+        std::ofstream out(broken, std::ios::binary);
+        out << std::string("OggS\0\2", 6) << std::string(40, '\x7f');
+    }
+    for (const std::string& path : {std::string(GAME_CONTENT_DIR) + "/sounds/no_such.wav", broken.string()}) {
+        SCOPED_TRACE(path);
+        const auto a = audio.Play("Player", "no_such", path, false, 1);
+        const auto b = audio.Play("Player", "no_such", path, false, 1);
+        EXPECT_NE(a, b);
+        EXPECT_FALSE(audio.IsPlaying(a));
+        EXPECT_EQ(log.Count(host::LogLevel::Warning, path), 1u);
+    }
+    std::filesystem::remove(broken);
 }
 
 TEST_F(SdlAudioTest, NoAudioDevicePlaysSilentlyWithOneLogLine) {
