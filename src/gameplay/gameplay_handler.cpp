@@ -6,6 +6,7 @@
 #include "engine/components/camera.hpp"
 #include "engine/components/canvas.hpp"
 #include "engine/engine.hpp"
+#include "gameplay/camera_follow_mine.hpp"
 #include "gameplay/level_context.hpp"
 #include "gameplay/level_events.hpp"
 #include "gameplay/player_manager.hpp"
@@ -177,6 +178,11 @@ void GameplayHandler::ActivePlayerCam() {
     engine::Object* camera = CurrentCamera();
     if (camera) {
         if (auto* orbit = camera->GetComponent<engine::FreeLook>()) orbit->SetTarget(hero);
+        // The rig is laid out following one hero; it follows the one chosen, or a second hero would play
+        // off screen.
+        if (auto* follow = camera->GetComponent<CameraFollowMine>(); follow && hero) {
+            follow->CameraFollowObject = hero;
+        }
         camera->SetActive(true);
     }
     if (rig) rig->SetActive(true);

@@ -7,6 +7,7 @@
 #include "engine/components/camera.hpp"
 #include "engine/components/canvas.hpp"
 #include "engine/engine.hpp"
+#include "gameplay/camera_follow_mine.hpp"
 #include "gameplay/player_manager.hpp"
 #include "state/game_manager.hpp"
 #include "support/engine_fixture.hpp"
@@ -242,6 +243,19 @@ TEST_F(GameplayHandlerTest, SwitchCamTogglesAndPlacesTheSecondCameraAtTheHero) {
         EXPECT_TRUE(Shown("MainCamera"));
         EXPECT_FALSE(Shown("SecondCamera"));
     }
+}
+
+TEST_F(GameplayHandlerTest, TheFollowCameraFollowsTheChosenHeroNotTheOneItIsLaidOutWith) {
+    auto* follow = At("MainCamera")->AddComponent<game::CameraFollowMine>();
+    follow->CameraFollowObject = At("Heroes/Zemko");
+    game::GameManager::instance->GData->PlayerSelected = 1;  // read on the manager's first frame
+    Open();
+    Skip();
+    Run(1.625);  // the closing slide and the count-down
+    ASSERT_TRUE(Shown("MainCamera"));
+    EXPECT_TRUE(Shown("Heroes/Mira"));
+    EXPECT_EQ(follow->CameraFollowObject.Get(), At("Heroes/Mira"));
+    EXPECT_EQ(At("MainCamera")->GetComponent<engine::FreeLook>()->Follow.Get(), At("Heroes/Mira"));
 }
 
 TEST_F(GameplayHandlerTest, SetSettingAppliesTheQualityOfTheRecordAtTheMoment) {
