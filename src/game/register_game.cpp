@@ -4,7 +4,9 @@
 #include "ads/server_calling.hpp"
 #include "audio/register_audio.hpp"
 #include "front_end/level_handler.hpp"
+#include "front_end/loading_handler.hpp"
 #include "front_end/player_selection.hpp"
+#include "front_end/splash_handler.hpp"
 #include "gameplay/camera_collision.hpp"
 #include "gameplay/camera_follow_mine.hpp"
 #include "gameplay/game_timer.hpp"
@@ -55,6 +57,8 @@ void RegisterGame(engine::Registry& registry) {
     registry.Add<PausePanelHandler>();
     registry.Add<MonetizationManager>();
     registry.Add<ServerCalling>();
+    registry.Add<SplashHandler>();
+    registry.Add<LoadingHandler>();
     registry.Add<PlayerSelection>();
     registry.Add<LevelHandler>();
     RegisterAudio(registry);

@@ -17,6 +17,7 @@ std::string Transcript(const runner::RunOptions& options) {
 TEST(LevelStartRun, TheScriptedRunShowsTheLevelStartInOrder) {
     runner::RunOptions options;
     options.ContentDir = GAME_CONTENT_DIR;
+    options.Scene = "Gameplay";
     options.TrackFile = std::string(GAME_CONTENT_DIR) + "/tracks/level_start.json";
     const std::string text = Transcript(options);
     testing_support::ExpectInOrder(
