@@ -91,7 +91,12 @@ void LevelCompleteHandler::RecordStar(int slot) {
                     " for this level; it is shown but not kept");
         return;
     }
-    (*stars)[static_cast<std::size_t>(slot)] = 1;
+    int& star = (*stars)[static_cast<std::size_t>(slot)];
+    if (star == 1) return;
+    star = 1;
+    // The level's success was saved before its stars were counted out: each new star is saved as it is
+    // earned, so leaving the game on this screen keeps them.
+    screen::SaveProgress(*this);
 }
 
 engine::Routine LevelCompleteHandler::PrintStars() {

@@ -56,6 +56,19 @@ TEST_F(LevelCompleteTest, LightsAndRecordsOneStarPerLifeLeft) {
     }
 }
 
+TEST_F(LevelCompleteTest, EachNewStarIsSavedOnTheDeviceAsItIsEarned) {
+    Stars() = {0, 0, 0};
+    Finish(2, 0);
+    Play(0.5);
+    const auto saved = [&] {
+        const engine::Json d = engine::Json::parse(host.Prefs().GetString("GameData", "{}"));
+        return d["ModeStars"][0]["Stars"][0]["Stars"].get<std::vector<int>>();
+    };
+    EXPECT_EQ(saved(), (std::vector<int>{1, 0, 0}));
+    Play(1.5);
+    EXPECT_EQ(saved(), (std::vector<int>{1, 1, 0}));
+}
+
 TEST_F(LevelCompleteTest, AReplayWithFewerLivesNeverLowersTheStoredStars) {
     Stars() = {1, 1, 1};
     Finish(1, 0);
