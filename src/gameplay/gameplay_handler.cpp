@@ -52,6 +52,7 @@ void GameplayHandler::Start() {
     }
     CheckPointCounter = 0;
     PlayerLifes = 3;
+    PlayableChoices();
     SlidePanel(1700, &GameplayHandler::OpenLevel);
     if (MonetizationManager* ads = MonetizationManager::instance.Get()) ads->HideBigBanner();
 }
@@ -108,6 +109,25 @@ engine::Routine GameplayHandler::StartCountDown() {
     ActivePlayerCam();
     ActivePlayerControls();
     if (engine::Object* timer = Gametimer.Get()) timer->SetActive(true);
+}
+
+void GameplayHandler::PlayableChoices() {
+    // A level or hero the scene does not have (an old save, a level button laid out for a level that is
+    // not here) would leave an empty level: the first of each is played instead, and the reason logged.
+    GameManager* manager = GameManager::instance.Get();
+    if (!manager) return;
+    if (!GameLevels.empty() &&
+        (manager->Mission < 0 || manager->Mission >= static_cast<int>(GameLevels.size()))) {
+        Log().Error("GameplayHandler: no level " + std::to_string(manager->Mission) +
+                    " in GameLevels; level 0 is played instead");
+        manager->Mission = 0;
+    }
+    if (!Player.empty() &&
+        (manager->PlayerSelected < 0 || manager->PlayerSelected >= static_cast<int>(Player.size()))) {
+        Log().Error("GameplayHandler: no hero " + std::to_string(manager->PlayerSelected) +
+                    " in Player; hero 0 plays instead");
+        manager->PlayerSelected = 0;
+    }
 }
 
 Levels* GameplayHandler::CurrentLevel() {

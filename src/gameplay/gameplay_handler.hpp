@@ -54,6 +54,8 @@ public:
     bool Isskipped = false;
 
 private:
+    // Brings the game manager's level and hero into what this scene has.
+    void PlayableChoices();
     engine::Routine Cinematics();
     engine::Routine StartCountDown();
     void OpenLevel();

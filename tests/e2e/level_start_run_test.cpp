@@ -23,7 +23,7 @@ TEST(LevelStartRun, TheScriptedRunShowsTheLevelStartInOrder) {
     testing_support::ExpectInOrder(
         text, {
                   "Run: content",
-                  "[frame 1 | t=0.017 | real=0.017] Audio: play \"sounds/gameplay_music.wav\"",
+                  "[frame 1 | t=0.017 | real=0.017] Audio: play \"sounds/gameplay_music.ogg\"",
                   "Inspect: Canvas/TransPanel: active",  // the opening slide
                   "Inspect: Canvas/TransPanel: inactive",
                   "Inspect: Levels/Level0/Cinematic: active",

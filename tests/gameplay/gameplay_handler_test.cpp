@@ -23,7 +23,7 @@ namespace {
 constexpr std::string_view kLevel = R"(
   {"name": "SoundManager", "components": [{"type": "SoundManager", "fields": {"GData": "GameData"}}]},
   {"name": "AudioClips",
-   "components": [{"type": "AudioClipsSource", "fields": {"GamePlayClip": "sounds/gameplay_music.wav"}}]},
+   "components": [{"type": "AudioClipsSource", "fields": {"GamePlayClip": "sounds/gameplay_music.ogg"}}]},
   {"name": "Levels", "children": [{"name": "Level0", "active": false, "children": [
     {"name": "PlayerPos"},
     {"name": "SecPlayerPos", "position": [20, 0, 5], "rotation": [0, 90, 0]},
@@ -67,7 +67,7 @@ protected:
     GameplayHandlerTest() : GameFixture(content.Dir()) {
         namespace level = testing_support::level_scene;
         content.CopyFromGame("data/GameData.json");
-        content.CopyFromGame("sounds/gameplay_music.wav");
+        content.CopyFromGame("sounds/gameplay_music.ogg");
         content.Scene("Level",
                       level::Scene({level::kGameManager, level::kTimer, level::kTransPanel, kLevel}));
     }
@@ -90,7 +90,7 @@ protected:
 TEST_F(GameplayHandlerTest, LevelStartOpensThePanelThenShowsTheLevelAndHero) {
     Frame();
     EXPECT_EQ(engine.GetTime().TimeScale, 1);
-    EXPECT_EQ(host.Audio.Played("sounds/gameplay_music.wav"), 1u);
+    EXPECT_EQ(host.Audio.Played("sounds/gameplay_music.ogg"), 1u);
     EXPECT_TRUE(Shown("TransPanel"));
     EXPECT_EQ(handler->PlayerLifes, 3);
     Run(0.375);
@@ -256,6 +256,30 @@ TEST_F(GameplayHandlerTest, TheFollowCameraFollowsTheChosenHeroNotTheOneItIsLaid
     EXPECT_TRUE(Shown("Heroes/Mira"));
     EXPECT_EQ(follow->CameraFollowObject.Get(), At("Heroes/Mira"));
     EXPECT_EQ(At("MainCamera")->GetComponent<engine::FreeLook>()->Follow.Get(), At("Heroes/Mira"));
+}
+
+TEST_F(GameplayHandlerTest, ALevelOrHeroTheSceneDoesNotHavePlaysTheFirstInstead) {
+    struct Case {
+        int Mission, Hero;
+        const char* Error;
+    };
+    const Case cases[] = {{7, 0, "GameplayHandler: no level 7 in GameLevels; level 0 is played instead"},
+                          {-1, 0, "GameplayHandler: no level -1 in GameLevels; level 0 is played instead"},
+                          {0, 5, "GameplayHandler: no hero 5 in Player; hero 0 plays instead"}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.Error);
+        ASSERT_TRUE(engine.LoadSceneNow("Level"));
+        game::GameManager& manager = *game::GameManager::instance;
+        manager.PlayerSelected = c.Hero;
+        manager.Mission = c.Mission;
+        host.Log.Clear();
+        Open();
+        EXPECT_TRUE(Logged(c.Error));
+        EXPECT_EQ(manager.Mission, 0);
+        EXPECT_EQ(manager.PlayerSelected, 0);
+        EXPECT_TRUE(Shown("Levels/Level0"));
+        EXPECT_TRUE(Shown("Heroes/Zemko"));
+    }
 }
 
 TEST_F(GameplayHandlerTest, SetSettingAppliesTheQualityOfTheRecordAtTheMoment) {
