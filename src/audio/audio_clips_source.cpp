@@ -41,12 +41,9 @@ void AudioClipsSource::Describe(engine::ClassBuilder<AudioClipsSource>& c) {
 }
 
 void AudioClipsSource::Awake() {
-    // A later scene's source leaves the registered one in place while that one still lives.
-    if (!Instance) {
-        Instance = this;
-        return;
-    }
-    GetEngine().DontDestroyOnLoad(Owner());
+    // A later scene's source leaves the registered one in place while that one still lives, and goes with
+    // its own scene (kept across loads, every scene change would add one more).
+    if (!Instance) Instance = this;
 }
 
 }  // namespace game

@@ -30,11 +30,14 @@ void PlayFabManager::Describe(engine::ClassBuilder<PlayFabManager>& c) {
 }
 
 void PlayFabManager::Awake() {
+    // A later scene's copy, made while the run-wide one lives, stays out of the way: switched off, it
+    // neither signs in nor saves, and it goes with its scene. (Kept alive across loads, every scene
+    // change would add one more manager signing in and saving.)
     if (PlayFabManager* live = Instance.Get(); live && live != this) {
-        GetEngine().DontDestroyOnLoad(Owner());
-    } else {
-        Instance = this;
+        SetEnabled(false);
+        return;
     }
+    Instance = this;
     RestoreChoices();
     std::string error;
     settings_ = GetEngine().Assets().Get<GameSettings>(GameSettings::kAssetName, error);

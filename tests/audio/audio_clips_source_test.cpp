@@ -25,7 +25,7 @@ TEST(AudioClipsSource, FirstSourceRegistersAndStaysInItsScene) {
     EXPECT_EQ(source.Owner().GetScene(), run.Engine().ActiveScene());
 }
 
-TEST(AudioClipsSource, SecondSourceWhileTheFirstLivesStaysOutAndSurvivesLoads) {
+TEST(AudioClipsSource, SecondSourceWhileTheFirstLivesStaysOutAndGoesWithItsScene) {
     testing_support::TempContent content;
     content.Scene("Level", R"({"objects": []})");
     host::MemoryPreferences prefs;
@@ -35,12 +35,12 @@ TEST(AudioClipsSource, SecondSourceWhileTheFirstLivesStaysOutAndSurvivesLoads) {
 
     EXPECT_EQ(AudioClipsSource::Instance.Get(), &first);
     EXPECT_EQ(first.Owner().GetScene(), run.Engine().ActiveScene());
-    EXPECT_EQ(second.Owner().GetScene(), &run.Engine().PersistentScene());
+    EXPECT_EQ(second.Owner().GetScene(), run.Engine().ActiveScene());
 
-    const engine::Ref<AudioClipsSource> survivor = &second;
+    const engine::Ref<AudioClipsSource> copy = &second;
     ASSERT_TRUE(run.Engine().LoadSceneNow("Level"));
-    EXPECT_FALSE(AudioClipsSource::Instance);  // gone with its scene; the survivor never registered
-    EXPECT_TRUE(survivor);
+    EXPECT_FALSE(AudioClipsSource::Instance);  // gone with its scene
+    EXPECT_FALSE(copy) << "and the copy with it: scene changes never pile copies up";
 }
 
 TEST(AudioClipsSource, SourceOfANewSceneRegistersOnceTheOldOneIsGone) {

@@ -996,17 +996,22 @@ TEST_F(PlayFabManagerTest, SavesInFlightNeverLetAnOlderSaveReplaceANewerOne) {
     }
 }
 
-TEST_F(PlayFabManagerTest, ASecondManagerLeavesTheFirstRegisteredAndSurvivesSceneLoads) {
-    WriteSettings({});
+TEST_F(PlayFabManagerTest, ASecondManagerWhileTheFirstLivesStaysIdleAndGoesWithItsScene) {
+    WriteSettings({.PC = true});
     Boot();
     PlayFabManager* first = Manager();
     ASSERT_NE(first, nullptr);
+    Settle();
+    const std::size_t calls = backend.Received().size();
     engine::Object& copy = run->engine.CreateObject("LateCopy");
-    copy.AddComponent<PlayFabManager>();
+    PlayFabManager* second = copy.AddComponent<PlayFabManager>();
     EXPECT_EQ(Manager(), first);
+    EXPECT_FALSE(second->Enabled());
+    Settle();
+    EXPECT_EQ(backend.Received().size(), calls) << "the copy neither signs in nor saves";
     ASSERT_TRUE(run->engine.LoadSceneNow("Empty"));
     EXPECT_EQ(Manager(), nullptr);  // the registered one went with its scene
-    EXPECT_NE(run->engine.Find("LateCopy"), nullptr);
+    EXPECT_EQ(run->engine.Find("LateCopy"), nullptr) << "and so did the copy";
 }
 
 TEST_F(PlayFabManagerTest, AnswersForADestroyedManagerAreDropped) {
