@@ -185,8 +185,10 @@ TEST_F(LevelEndRun, FinishingWithOneLifeLightsOneStarAndHomeGoesToTheMainMenu) {
 }
 
 TEST_F(LevelEndRun, AReplayOfACompletedLevelSavesOnceAndUnlocksNothing) {
-    // Levels 0 to 3 were completed on this device before.
-    const std::string text = Play("level_end_replay.json", 32, {{"GameData", R"({"LevelCompleted":3})"}});
+    // Levels 0 to 3 were completed on this device before, level 0 with all its stars.
+    const std::string text =
+        Play("level_end_replay.json", 32,
+             {{"GameData", R"({"LevelCompleted":3,"ModeStars":[{"Stars":[{"Stars":[1,1,1]}]}]})"}});
     SCOPED_TRACE("--- transcript ---\n" + text);
     ExpectInOrder(text, {"Info: Level Success Called", Save(3, 6), "scene \"GameplayTest\""});
     const std::string afterFinish = text.substr(text.find("Info: Level Success Called"));

@@ -27,8 +27,8 @@ TEST(LevelStartRun, TheScriptedRunShowsTheLevelStartInOrder) {
                   "Inspect: Canvas/TransPanel: active",  // the opening slide
                   "Inspect: Canvas/TransPanel: inactive",
                   "Inspect: Levels/Level0/Cinematic: active",
-                  "Inspect: Heroes/Zemko: active, position (0.00, 0.00, 0.00)",
-                  "Inspect: FinishMarker: active, position (40.00, 0.00, 10.00)",
+                  "Inspect: Heroes/Zemko: active, position (0.00, 0.08, 0.00)",  // on the floor, at the start
+                  "Inspect: FinishMarker: active, position (0.00, 0.00, 40.00)",
                   "Inspect: Canvas/Hud/Heart2: active",
                   "Inspect: Canvas/Hud/Heart3: inactive",
                   "Track: click \"Canvas/CinematicPanel/Skip\"",

@@ -62,6 +62,7 @@ TEST_F(LevelEndTest, TheFinishBanksTheCoinsAndSwapsThePlayForTheCompleteScreen) 
 TEST_F(LevelEndTest, ASecondFinishOrAFailureAfterTheFinishChangesNothing) {
     StartPlay();
     ui->OnLevelSuccess();
+    Play(5);  // the stars are counted out (and saved) first
     const std::size_t saves = Saves();
     ui->OnLevelSuccess();
     game::UIManager::OnlevelFailed.Invoke();
