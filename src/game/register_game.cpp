@@ -27,6 +27,10 @@
 #include "level_ui/level_fail_handler.hpp"
 #include "level_ui/pause_panel_handler.hpp"
 #include "level_ui/ui_manager.hpp"
+#include "shop/caps_panel_handler.hpp"
+#include "shop/glasses_panel_handler.hpp"
+#include "shop/shop_panel_handler.hpp"
+#include "shop/shop_system.hpp"
 #include "state/game_manager.hpp"
 #include "state/play_fab_manager.hpp"
 
@@ -61,6 +65,10 @@ void RegisterGame(engine::Registry& registry) {
     registry.Add<LoadingHandler>();
     registry.Add<PlayerSelection>();
     registry.Add<LevelHandler>();
+    registry.Add<ShopSystem>();
+    registry.Add<ShopPanelHandler>();
+    registry.Add<GlassesPanelHandler>();
+    registry.Add<CapsPanelHandler>();
     RegisterAudio(registry);
 }
 

@@ -1,0 +1,29 @@
+#pragma once
+
+#include "engine/behaviour.hpp"
+#include "engine/field_codec.hpp"
+
+namespace game {
+
+// The shop's glasses tab panel: its children pop in or out, and once they have, the menu's Glassesbtn takes
+// taps again (closing also hides the panel). A new open or close stops the one under way.
+class GlassesPanelHandler final : public engine::Behaviour {
+    ENGINE_BEHAVIOUR(GlassesPanelHandler)
+public:
+    static void Describe(engine::ClassBuilder<GlassesPanelHandler>& c);
+    void OnDisable() override;
+
+    void OpenGlassesPanel();
+    void CloseGlassesPanel();
+
+    // The panel is moving: its tab waits for the end.
+    bool Moving() const { return moving_; }
+
+private:
+    void Opened();
+    void Closed();
+
+    bool moving_ = false;
+};
+
+}  // namespace game
