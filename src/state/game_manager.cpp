@@ -26,13 +26,23 @@ void GameManager::Awake() {
 
 namespace {
 
-// Wears item `index` of a one-hot array; an index outside the array (a stale save) wears nothing.
-void Wear(std::vector<int>& items, int index, const char* kind, engine::Logger& log) {
+// Wears item `index` of a one-hot array; an index outside the array (a stale save) wears nothing, and so
+// does one the record does not own: the purchase preference says only that some item of the kind was
+// bought, and a player who bought cap 2 without wearing it still has cap 0 selected.
+void Wear(std::vector<int>& items, const std::vector<int>& owned, int index, const char* kind,
+          engine::Logger& log) {
     if (index < 0 || index >= static_cast<int>(items.size())) {
-        log.Warning(std::string("Selected ") + kind + " " + std::to_string(index) + " is not an item; none is worn");
+        log.Warning(std::string("Selected ") + kind + " " + std::to_string(index) +
+                    " is not an item; none is worn");
         return;
     }
-    items[static_cast<std::size_t>(index)] = 1;
+    const auto at = static_cast<std::size_t>(index);
+    if (at >= owned.size() || owned[at] <= 0) {
+        log.Warning(std::string("Selected ") + kind + " " + std::to_string(index) +
+                    " was never bought; none is worn");
+        return;
+    }
+    items[at] = 1;
 }
 
 }  // namespace
@@ -43,11 +53,14 @@ void GameManager::Start() {
         return;
     }
     const host::Preferences& prefs = *Services().Prefs;
-    if (prefs.GetInt("PlayerGlasses", 0) == 1) Wear(Glasses, GData->GlassesSelected, "glasses", Log());
-    if (prefs.GetInt("PlayerCaps", 0) == 1) Wear(Caps, GData->CapSelected, "cap", Log());
+    if (prefs.GetInt("PlayerGlasses", 0) == 1)
+        Wear(Glasses, GData->Glasses, GData->GlassesSelected, "glasses", Log());
+    if (prefs.GetInt("PlayerCaps", 0) == 1) Wear(Caps, GData->Caps, GData->CapSelected, "cap", Log());
     PlayerSelected = GData->PlayerSelected;
 }
 
-void GameManager::ChangeScene(std::string CurrentScene) { GetEngine().LoadScene(CurrentScene); }
+void GameManager::ChangeScene(std::string CurrentScene) {
+    GetEngine().LoadScene(CurrentScene);
+}
 
 }  // namespace game

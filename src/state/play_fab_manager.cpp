@@ -38,7 +38,10 @@ void PlayFabManager::Awake() {
         return;
     }
     Instance = this;
+    // The device's copy comes back before any first frame: the game manager wears what the record owns
+    // and selects on its first frame.
     RestoreChoices();
+    GetSavedSettings();
     std::string error;
     settings_ = GetEngine().Assets().Get<GameSettings>(GameSettings::kAssetName, error);
     if (!settings_) {
@@ -52,7 +55,6 @@ void PlayFabManager::Awake() {
 }
 
 void PlayFabManager::Start() {
-    GetSavedSettings();
     host::Backend& backend = *Services().Backend;
     if (PC) {
         CustomIdRquestParameterSettings();

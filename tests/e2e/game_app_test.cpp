@@ -48,11 +48,15 @@ TEST_F(GameAppTest, StartsTheFirstSceneOfGameJsonWithTheGamesClassesAndRunsFrame
 }
 
 TEST_F(GameAppTest, PreferencesAskedForAreInTheStoreBeforeTheFirstSceneStarts) {
-    // GameManager.Start wears the selected glasses when "PlayerGlasses" says one was bought.
+    // GameManager.Start wears the selected glasses when "PlayerGlasses" says one was bought and the saved
+    // record owns it.
     struct Case {
         std::vector<std::pair<std::string, std::string>> Prefs;
         std::vector<int> Glasses;
     };
+    engine::Json record = engine::Json::parse(std::ifstream(content.Dir() / "data/GameData.json"));
+    record["Glasses"][0] = 1;  // the first glasses are owned
+    content.Write("data/GameData.json", record.dump());
     const Case cases[] = {
         {{}, {0, 0, 0}}, {{{"PlayerGlasses", "1"}}, {1, 0, 0}}, {{{"PlayerGlasses", "2"}}, {0, 0, 0}}};
     for (const Case& c : cases) {

@@ -2,14 +2,14 @@
 
 #include <gtest/gtest.h>
 
-#include "engine/engine.hpp"
 #include "ads/monetization_manager.hpp"
+#include "engine/engine.hpp"
 #include "support/engine_fixture.hpp"
 
 namespace {
 
-using testing_support::GameFixture;
 using game::GameManager;
+using testing_support::GameFixture;
 
 // A scene of one game manager, as the splash scene holds it, with the shared record.
 class GameManagerTest : public testing_support::ContentHolder, public GameFixture {
@@ -62,12 +62,27 @@ TEST_F(GameManagerTest, WornItemsComeFromPurchasesAndSelectionOnTheFirstFrame) {
         int CapSelected;
         std::vector<int> Glasses;
         std::vector<int> Caps;
+        std::vector<int> OwnedCaps = {1, 1, 1, 1, 1, 1};  // the record's ownership
     };
     const Case cases[] = {
-        {"nothing bought wears nothing whatever is selected", -1, 0, 3, 4, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
+        {"nothing bought wears nothing whatever is selected",
+         -1,
+         0,
+         3,
+         4,
+         {0, 0, 0, 0, 0, 0},
+         {0, 0, 0, 0, 0, 0}},
         {"a bought cap is worn at its index", -1, 1, 0, 2, {0, 0, 0, 0, 0, 0}, {0, 0, 1, 0, 0, 0}},
         {"both kinds", 1, 1, 5, 0, {0, 0, 0, 0, 0, 1}, {1, 0, 0, 0, 0, 0}},
         {"a selection outside the items wears nothing", 1, 1, 6, -1, {0, 0, 0, 0, 0, 0}, {0, 0, 0, 0, 0, 0}},
+        {"a cap bought but never worn: the selected one is not owned, nothing is worn",
+         -1,
+         1,
+         0,
+         0,
+         {0, 0, 0, 0, 0, 0},
+         {0, 0, 0, 0, 0, 0},
+         {0, 0, 1, 0, 0, 0}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -78,20 +93,23 @@ TEST_F(GameManagerTest, WornItemsComeFromPurchasesAndSelectionOnTheFirstFrame) {
         host.Prefs().SetInt("PlayerCaps", c.PlayerCaps);
         Data()->GlassesSelected = c.GlassesSelected;
         Data()->CapSelected = c.CapSelected;
+        Data()->Glasses = {1, 1, 1, 1, 1, 1};
+        Data()->Caps = c.OwnedCaps;
         GameManager* manager = Load();
         ASSERT_NE(manager, nullptr);
         EXPECT_EQ(manager->Glasses, c.Glasses);
         EXPECT_EQ(manager->Caps, c.Caps);
     }
     EXPECT_TRUE(Logged("is not an item; none is worn"));
+    EXPECT_TRUE(Logged("Selected cap 0 was never bought; none is worn"));
 }
 
 TEST_F(GameManagerTest, TheChosenHeroIsCopiedFromTheRecordBeforeAnyMenu) {
     Data()->PlayerSelected = 1;
     GameManager* manager = Load();
     EXPECT_EQ(manager->PlayerSelected, 1);
-    EXPECT_FALSE(manager->forLevel || manager->forTime || manager->SkipLevel || manager->forRewardCoinsFailed ||
-                 manager->forRewardCoinsONComplete);
+    EXPECT_FALSE(manager->forLevel || manager->forTime || manager->SkipLevel ||
+                 manager->forRewardCoinsFailed || manager->forRewardCoinsONComplete);
 }
 
 TEST_F(GameManagerTest, EveryReferenceToTheRecordSharesOneInstance) {

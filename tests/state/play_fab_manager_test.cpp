@@ -497,7 +497,8 @@ TEST_F(PlayFabManagerTest, TheLocalCopyIsRestoredAtStartUpAndSavedOnTheDeviceOnl
     EXPECT_EQ(SavedLocally().value("TotalCoins", 0), 700);
 }
 
-// The player's choices are settings of this device: taken back as saved, before any first frame, once a run.
+// The player's progress and choices come back from the device before any first frame (the choices as saved,
+// once a run), so the game manager wears the owned, selected items.
 TEST_F(PlayFabManagerTest, TheChoicesOfTheLocalSaveAreBackBeforeTheGameManagerWearsTheItems) {
     content.Scene("Menu", R"({"objects": [
         {"name": "GameManager", "components": [{"type": "GameManager", "fields": {
@@ -507,6 +508,8 @@ TEST_F(PlayFabManagerTest, TheChoicesOfTheLocalSaveAreBackBeforeTheGameManagerWe
         p.SetInt("PlayerCaps", 1);
         p.SetInt("PlayerGlasses", 1);
         p.SetString("GameData", Json{{"TotalCoins", 10},
+                                     {"Caps", {0, 0, 1, 0, 0, 0}},
+                                     {"Glasses", {0, 0, 0, 0, 1, 1}},
                                      {"PlayerSelected", 1},
                                      {"QualityLevel", 2},
                                      {"Music", 0.25},
