@@ -5,7 +5,10 @@
 #include "audio/register_audio.hpp"
 #include "front_end/level_handler.hpp"
 #include "front_end/loading_handler.hpp"
+#include "front_end/main_menu_handler.hpp"
 #include "front_end/player_selection.hpp"
+#include "front_end/quit_menu_handler.hpp"
+#include "front_end/setting_handler.hpp"
 #include "front_end/splash_handler.hpp"
 #include "gameplay/camera_collision.hpp"
 #include "gameplay/camera_follow_mine.hpp"
@@ -65,6 +68,9 @@ void RegisterGame(engine::Registry& registry) {
     registry.Add<LoadingHandler>();
     registry.Add<PlayerSelection>();
     registry.Add<LevelHandler>();
+    registry.Add<MainMenuHandler>();
+    registry.Add<settingHandler>();
+    registry.Add<QuitMenuHandler>();
     registry.Add<ShopSystem>();
     registry.Add<ShopPanelHandler>();
     registry.Add<GlassesPanelHandler>();
