@@ -165,6 +165,8 @@ void MainMenuHandler::UpdateCoins() {
         return;
     }
     const int total = record->TotalCoins;
+    shownCoins_ = total;
+    coinsShown_ = true;
     if (total < 1000) {
         CurrentCoins = static_cast<float>(total);
     } else if (total <= 999999) {
@@ -180,6 +182,9 @@ void MainMenuHandler::OpenMenuBtns() {
     exiting_ = false;
     shopClosing_ = false;
     chain_.Stop();
+    // Back from the shop the balance may have changed: the bar shows what the record holds now.
+    if (const GameData* record = Record(); coinsShown_ && record && record->TotalCoins != shownCoins_)
+        UpdateCoins();
     screen::SetActive(TransPanel.Get(), true);
     if (ShopOpen) {
         screen::SetActive(MainCam.Get(), true);

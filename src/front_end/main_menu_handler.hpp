@@ -139,8 +139,10 @@ private:
     bool effectStatus = true;
     std::uint32_t panelRun_ = 0;  // the latest slide; an earlier slide's arrival is stale
     bool exiting_ = false;        // a way out is under way, or its panel is open, until OpenMenuBtns
-    bool shopClosing_ = false;    // the shop's back was pressed and its close chain has not ended
-    bool quitting_ = false;       // Yes was pressed
+    int shownCoins_ = 0;          // the balance the coin bar was last written from
+    bool coinsShown_ = false;
+    bool shopClosing_ = false;  // the shop's back was pressed and its close chain has not ended
+    bool quitting_ = false;     // Yes was pressed
 };
 
 }  // namespace game

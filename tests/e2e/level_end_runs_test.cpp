@@ -345,7 +345,7 @@ TEST_F(LevelEndRun, WithNoRewardedVideoToShowTheOfferStaysUntilDeclined) {
 }
 
 TEST_F(LevelEndRun, PauseOpensOnRealTimeWithItsAdsAndResumeGivesPlayBack) {
-    const std::string text = Play("level_end_pause.json", 15);
+    const std::string text = Play("level_end_pause.json", 17);
     SCOPED_TRACE("--- transcript ---\n" + text);
     ExpectInOrder(text,
                   {
@@ -363,10 +363,11 @@ TEST_F(LevelEndRun, PauseOpensOnRealTimeWithItsAdsAndResumeGivesPlayBack) {
                       "Inspect: Heroes/Zemko: active, position (0.00, 0.08, 0.00)",
                       "Track: click \"Screens/PausePanel/Option\"",
                       "Inspect: Screens/SettingsPanel: active",
+                      "Track: click \"Screens/SettingsPanel/Back\"",  // the settings close over the pause
                       "Track: click \"Screens/PausePanel/Resume\"",
                       "Info: Banner Big Destroyed",
-                      "t=4.983 | real=11.183] Inspect: Screens/PausePanel: active",
-                      "t=5.083 | real=11.383] Inspect: Screens/PausePanel: inactive",
+                      "t=4.983 | real=12.683] Inspect: Screens/PausePanel: active",
+                      "t=5.083 | real=12.883] Inspect: Screens/PausePanel: inactive",
                       "Inspect: Canvas/Hud/PauseBtn: active",
                       "Track: click \"Canvas/Hud/PauseBtn\"",
                       "Info: Opening Pause Panel",

@@ -145,7 +145,10 @@ TEST_F(MainMenuTest, TheShopSwitchesCamerasAndTheMenuCameraComesBackOnlyWithTheM
     // Until the shop's close chain gives the menu back, the shop's camera stays.
     Play(1);
     EXPECT_FALSE(Shown("MainCam"));
+    Progress().TotalCoins = 42;  // spent in the shop
     Menu().OpenMenuBtns();
+    EXPECT_EQ(At("Canvas/MenuPanel/CoinsBar/Coins").GetComponent<engine::Text>()->Value, "42")
+        << "the menu shows the balance the shop left";
     EXPECT_FALSE(Menu().ShopOpen);
     EXPECT_TRUE(Shown("MainCam"));
     EXPECT_FALSE(Shown("ShopView/ShopCam"));
