@@ -1,5 +1,6 @@
 #include "game_app.hpp"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdlib>
@@ -91,18 +92,26 @@ bool GameApp::ReadFirstScene(std::string& error) {
         return false;
     }
     scene_ = options_.Scene;
-    if (!scene_.empty()) return true;
     engine::Json game;
-    if (!engine::ReadJsonFile(options_.ContentDir / "game.json", game, error)) {
-        error += kContentHint;
+    std::string unread;
+    if (!engine::ReadJsonFile(options_.ContentDir / "game.json", game, unread)) {
+        if (!scene_.empty()) return true;  // a scene named on the command line needs no list
+        error = unread + kContentHint;
         return false;
     }
-    if (!game.contains("scenes") || !game["scenes"].is_array() || game["scenes"].empty() ||
-        !game["scenes"][0].is_string()) {
+    const bool listed = game.contains("scenes") && game["scenes"].is_array() && !game["scenes"].empty() &&
+                        game["scenes"][0].is_string();
+    if (!listed) {
+        if (!scene_.empty()) return true;
         error = (options_.ContentDir / "game.json").string() + " lists no scenes";
         return false;
     }
-    scene_ = game["scenes"][0].get<std::string>();
+    // What the game may change to: the listed scenes, and the one it was started at.
+    for (const engine::Json& name : game["scenes"]) {
+        if (name.is_string()) scenes_.push_back(name.get<std::string>());
+    }
+    if (scene_.empty()) scene_ = scenes_.front();
+    if (std::find(scenes_.begin(), scenes_.end(), scene_) == scenes_.end()) scenes_.push_back(scene_);
     return true;
 }
 
@@ -135,6 +144,7 @@ bool GameApp::Prepare(std::string& error) {
         }
         services.Http = &online_->Http();
         services.Backend = &online_->Backend();
+        if (wrapOnline_) wrapOnline_(services.Http, services.Backend);
     }
     // Set before the engine, as a store kept from an earlier run would hold them.
     if (services.Prefs) {
@@ -147,6 +157,7 @@ bool GameApp::Prepare(std::string& error) {
     }
     engine::EngineConfig config;
     config.ContentDir = options_.ContentDir;
+    config.Scenes = scenes_;
     engine_ = std::make_unique<engine::Engine>(services, config);
     if (settings_) engine_->Assets().Put<game::GameSettings>(game::GameSettings::kAssetName, settings_);
     game::RegisterGame(engine_->Classes());

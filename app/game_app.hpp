@@ -2,6 +2,7 @@
 
 #include <chrono>
 #include <filesystem>
+#include <functional>
 #include <memory>
 #include <span>
 #include <string>
@@ -87,6 +88,10 @@ public:
     // Null before Prepare succeeded.
     engine::Engine* Engine() { return engine_.get(); }
     bool IsOnline() const { return online_ != nullptr; }
+    // Puts a host's own services in front of the online ones before the engine gets them (a recording
+    // notes every answer); whatever it puts there must outlive the game. Set before Prepare.
+    using OnlineWrapper = std::function<void(host::Http*& http, host::Backend*& backend)>;
+    void WrapOnlineServices(OnlineWrapper wrap) { wrapOnline_ = std::move(wrap); }
 
 private:
     bool ReadFirstScene(std::string& error);
@@ -95,8 +100,10 @@ private:
     GameOptions options_;
     host::Services services_;
     std::string scene_;
+    std::vector<std::string> scenes_;               // game.json's scenes, and the first scene; empty: no list
     std::shared_ptr<game::GameSettings> settings_;  // read before the engine when overridden or online
     std::unique_ptr<OnlineServices> online_;
+    OnlineWrapper wrapOnline_;
     std::unique_ptr<engine::Engine> engine_;
     FramePacer pacer_;
     double played_ = 0;

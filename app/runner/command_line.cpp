@@ -47,10 +47,12 @@ Options (an option given twice takes its last value):
                      e.g. 2400x1080 for a 20:9 phone
   --online           use real HTTP and the backend at the setting BackendUrl (frames keep real time)
   --record FILE      write the session there when it ends (a window's or a headless run's): what it
-                     started from, each frame's time and the input the game read, and how it ended
+                     started from, each frame's time and the input the game read, and how it ended;
+                     with --online also every answer the network gave and the frame it came on
   --replay FILE      play a recorded session headless, frame for frame, and say at the end whether it
                      ended as recorded (exit status 4 when not); the scene, screen, settings and
-                     preferences come from the recording
+                     preferences come from the recording, an online session's answers too (no
+                     network is used)
   --hash-frames FILE headless: write one line per frame with a hash of every object's transform
   --hash-objects-at N
                      with --hash-frames: at frame N also one line per object
@@ -228,10 +230,6 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
     }
     if (options.HashObjectsAt >= 0 && options.HashFramesFile.empty()) {
         error = "--hash-objects-at needs --hash-frames FILE";
-        return false;
-    }
-    if (!options.RecordFile.empty() && options.Online) {
-        error = "--record keeps offline sessions only: an online session's answers are not recorded";
         return false;
     }
     if (!options.RecordFile.empty() && !out.Window.Screenshot.empty()) {

@@ -169,6 +169,10 @@ HeadlessRun::HeadlessRun(RunOptions options) : options_(std::move(options)) {
         std::string error;
         if (!UseReplay(error)) startError_ = "--replay " + options_.ReplayFile.string() + ": " + error;
     }
+    if (replayedOnline_) {  // the network is never touched: the answers come from the recording
+        services.Http = replayedOnline_.get();
+        services.Backend = replayedOnline_.get();
+    }
     if (!options_.RecordFile.empty() || replay_) {
         // The game reads its input and the clock once a frame, as they were recorded or will be replayed.
         if (!replay_) {
@@ -187,6 +191,16 @@ HeadlessRun::HeadlessRun(RunOptions options) : options_(std::move(options)) {
             hasher_ = std::make_unique<FrameHasher>(hashFile_, options_.HashObjectsAt);
     }
     game_ = std::make_unique<app::GameApp>(static_cast<const app::GameOptions&>(options_), services);
+    if (!options_.RecordFile.empty() && options_.Online) {
+        onlineRecorder_ = std::make_unique<OnlineRecorder>([this] { return FrameCount(); });
+        game_->WrapOnlineServices(
+            [this](host::Http*& http, host::Backend*& backend) { onlineRecorder_->Wrap(http, backend); });
+    }
+}
+
+std::int64_t HeadlessRun::FrameCount() const {
+    const engine::Engine* engine = game_ ? game_->Engine() : nullptr;  // null while the game goes away
+    return engine ? engine->GetTime().FrameCount : 0;
 }
 
 // The run takes what the session started from out of the recording, once the recording is known to fit
@@ -212,6 +226,16 @@ bool HeadlessRun::UseReplay(std::string& error) {
     options_.Settings = start.Settings;
     options_.Prefs = start.Prefs;
     options_.Seconds = kMaxRunSeconds;  // the steps say when it ends
+    options_.Online = false;
+    if (!recording->Online.is_null()) {
+        RecordedOnline online;
+        if (!ReadOnline(recording->Online, online, error)) return false;
+        replayedOnline_ =
+            std::make_unique<ReplayedOnline>(std::move(online), [this] { return FrameCount(); });
+        replayedOnline_->OnMismatch = [this](const std::string& text) {
+            Note("Replay", "the game's requests went another way than recorded: " + text);
+        };
+    }
     host_->Renderer.SetSize(start.Screen);
     host_->Clock.Set(start.Clock);
     host_->Device.SetInfo({"replayed-device", start.DeviceModel, start.DeviceSystem});
@@ -335,6 +359,7 @@ bool HeadlessRun::Start() {
     Note("Run",
          "content " + options_.ContentDir.string() + ", scene \"" + game_->FirstScene() + "\"" +
              (options_.Online ? ", online" : "") +
+             (replayedOnline_ ? ", online answers from the recording" : "") +
              (filePrefs_ ? ", preferences in " + options_.PrefsDir.string() : ", preferences in memory"));
     return game_->LoadFirstScene();  // the engine logs why it could not
 }
@@ -681,6 +706,7 @@ void HeadlessRun::WriteSummary() {
     if (hashFile_) std::fflush(hashFile_);
     if (recorder_) {
         std::string error;
+        if (onlineRecorder_) recorder_->SetOnline(onlineRecorder_->Take());
         if (!recorder_->Finish(end, digest_, options_.RecordFile, error)) {
             Note("Error", "--record " + options_.RecordFile.string() + ": " + error);
             recordFailed_ = true;
@@ -689,7 +715,12 @@ void HeadlessRun::WriteSummary() {
     PrintEnd(options_.Out, end, engine.GetTime());
     if (replay_) {
         bool matches = false;
-        const std::string verdict = CompareReplay(*replay_, end, digest_, matches);
+        std::string verdict = CompareReplay(*replay_, end, digest_, matches);
+        // A request that went another way is named before what it led to.
+        if (replayedOnline_ && !replayedOnline_->Mismatch().empty()) {
+            matches = false;
+            verdict = "the game's requests went another way: " + replayedOnline_->Mismatch();
+        }
         replayDiffers_ = !matches;
         if (options_.Out)
             std::fprintf(options_.Out, "--- %s%s ---\n",

@@ -14,6 +14,7 @@
 #include "engine/engine.hpp"
 #include "engine/time.hpp"
 #include "game_app.hpp"
+#include "online_session.hpp"
 #include "platform/headless/headless_host.hpp"
 #include "session.hpp"
 #include "track.hpp"
@@ -90,6 +91,7 @@ private:
     class TranscriptLog;
     void Note(const std::string& kind, const std::string& text);
     bool UseReplay(std::string& error);
+    std::int64_t FrameCount() const;
     void ReplaySteps();
     void ReplayFrame();
     void AfterFrame(double seconds, bool sampled);
@@ -137,7 +139,9 @@ private:
     platform::FrameInput frameInput_;
     std::unique_ptr<LatchedClock> clock_;
     std::unique_ptr<SessionRecorder> recorder_;
+    std::unique_ptr<OnlineRecorder> onlineRecorder_;  // an online session's answers, while recording
     std::unique_ptr<Recording> replay_;
+    std::unique_ptr<ReplayedOnline> replayedOnline_;  // a recorded online session's answers, replayed
     std::size_t replayStep_ = 0;
     std::FILE* hashFile_ = nullptr;
     std::unique_ptr<FrameHasher> hasher_;

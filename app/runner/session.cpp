@@ -73,7 +73,7 @@ public:
         }
         const Json& r = doc["recording"];
         if (!r.is_object()) return Fail("", "\"recording\" must be an object");
-        static const char* const kKeys[] = {"format", "start", "steps", "end"};
+        static const char* const kKeys[] = {"format", "start", "steps", "end", "online"};
         for (const auto& [key, value] : r.items()) {
             if (std::find_if(std::begin(kKeys), std::end(kKeys), [&](const char* k) { return key == k; }) ==
                 std::end(kKeys))
@@ -85,9 +85,10 @@ public:
             return Fail("", "it is in format " + r["format"].dump() + "; this build plays format " +
                                 std::to_string(kRecordingFormat));
         }
-        for (const char* key : kKeys) {
+        for (const char* key : {"format", "start", "steps", "end"}) {
             if (!r.contains(key)) return Fail("", std::string("needs \"") + key + "\"");
         }
+        if (r.contains("online")) out_.Online = r["online"];  // read by the replay's online services
         return Start(r["start"]) && Steps(r["steps"]) && End(r["end"]);
     }
 
@@ -610,6 +611,7 @@ bool SessionRecorder::Finish(const RunEnd& end, const TranscriptDigest& digest,
     for (const TranscriptDigest::Checkpoint& c : digest.Checkpoints())
         checkpoints.push_back({c.Frame, c.Lines, Hex(c.Hash)});
     Json doc = doc_;
+    if (!online_.is_null()) doc["online"] = online_;
     doc["steps"] = steps_;
     doc["end"] = {{"frames", end.Frames},       {"scene", end.Scene},
                   {"quit", end.Quit},           {"lines", digest.Lines()},

@@ -165,6 +165,8 @@ public:
     // its input (not in the background).
     void Frame(double seconds, bool sampled, const platform::FrameInput& input, host::ScreenSize screen,
                std::chrono::system_clock::time_point clock);
+    // An online session's requests and answers (online_session.hpp), written with the end.
+    void SetOnline(Json online) { online_ = std::move(online); }
     // Writes the recording with how it ended; false with the reason.
     bool Finish(const RunEnd& end, const TranscriptDigest& digest, const std::filesystem::path& file,
                 std::string& error);
@@ -173,6 +175,7 @@ private:
     Json doc_;
     Json steps_ = Json::array();
     Json hands_ = Json::array();
+    Json online_;  // null for an offline session
     std::map<std::string, float, std::less<>> axes_;
     std::uint32_t held_ = 0;
     host::ScreenSize screen_;
@@ -205,6 +208,8 @@ struct Recording {
     RunEnd End;
     std::uint64_t Lines = 0, Hash = 0;
     std::vector<TranscriptDigest::Checkpoint> Checkpoints;
+    // An online session's requests and answers, read back by ReadOnline; null for an offline one.
+    Json Online;
 };
 // False with the reason ("step 12: ...") when the file is not a recording this build can play.
 bool ReadRecording(const std::filesystem::path& file, Recording& out, std::string& error);

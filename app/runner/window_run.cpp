@@ -165,6 +165,14 @@ WindowRun::Started WindowRun::Start(std::string& error) {
     services.PlacementAds = &ads_;
     game_ = std::make_unique<app::GameApp>(static_cast<const app::GameOptions&>(options_),
                                            host::WithNullServices(services));
+    if (!options_.RecordFile.empty() && options_.Online) {
+        onlineRecorder_ = std::make_unique<OnlineRecorder>([this]() -> std::int64_t {
+            const engine::Engine* engine = game_ ? game_->Engine() : nullptr;
+            return engine ? engine->GetTime().FrameCount : 0;
+        });
+        game_->WrapOnlineServices(
+            [this](host::Http*& http, host::Backend*& backend) { onlineRecorder_->Wrap(http, backend); });
+    }
     if (!game_->Prepare(error)) return Started::Failed;
 
     bool noDisplay = false;
@@ -323,6 +331,7 @@ void WindowRun::FinishRecording() {
     if (!recorder_) return;
     engine::Engine& engine = *game_->Engine();
     const RunEnd end = EndOf(engine, *prefs_, app_.QuitRequested());
+    if (onlineRecorder_) recorder_->SetOnline(onlineRecorder_->Take());
     if (!recorder_->Finish(end, digest_, options_.RecordFile, recordError_)) {
         recordError_ = "--record " + options_.RecordFile.string() + ": " + recordError_;
         log_.Write({host::LogLevel::Error, recordError_});

@@ -10,6 +10,7 @@
 #include "game_app.hpp"
 #include "host/draw_list.hpp"
 #include "host/log_sink.hpp"
+#include "online_session.hpp"
 #include "platform/common/bullet_physics.hpp"
 #include "platform/common/simulated_ads.hpp"
 #include "platform/desktop/ad_overlay.hpp"
@@ -134,6 +135,7 @@ private:
     platform::FrameInput frameInput_;
     LatchedClock frameClock_;
     std::unique_ptr<SessionRecorder> recorder_;
+    std::unique_ptr<OnlineRecorder> onlineRecorder_;  // an online session's answers, while recording
     std::string recordError_;
     std::vector<float> frameTimes_;
     double played_ = 0;

@@ -16,6 +16,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "backend_emulator/backend_emulator.hpp"
+#include "backend_emulator/loopback_server.hpp"
 #include "engine/ui/canvas_layout.hpp"
 #include "runner/command_line.hpp"
 #include "runner/headless_run.hpp"
@@ -76,7 +78,7 @@ protected:
     void TearDown() override {
         run.reset();
         std::error_code ec;
-        for (const char* name : {"session.json", "wall.json"}) fs::remove(File(name), ec);
+        for (const char* name : {"session.json", "wall.json", "online.json"}) fs::remove(File(name), ec);
         if (out) std::fclose(out);
         testing_support::ResetGameStatics();
     }
@@ -260,6 +262,51 @@ TEST_F(RecordReplay, AWindowOnTheWallClockKeepsTheFrameTimesItUsedAndReplaysThem
         << ReadAll(replayErrors);
     const std::string replayed = ReadAll(replayOut);
     EXPECT_NE(replayed.find("--- replay matches the recording: "), std::string::npos) << replayed;
+    std::fclose(replayOut);
+    std::fclose(replayErrors);
+}
+
+TEST_F(RecordReplay, AnOnlineWindowRecordsTheAnswersItGotAndReplaysHeadlessWithoutTheNetwork) {
+    const fs::path recording = File("online.json");
+    const std::string content = GAME_CONTENT_DIR;
+    std::string recorded;
+    {
+        backend_emulator::BackendEmulator backend;
+        backend_emulator::LoopbackServer files;
+        files.Routes().Get("/ads.json", [](const httplib::Request&, httplib::Response& response) {
+            response.set_content(R"({"MenuAd": "true", "Banner": "window-banner"})", "application/json");
+        });
+        ASSERT_TRUE(backend.Start() && files.Start());
+        out = std::tmpfile();
+        std::FILE* errors = std::tmpfile();
+        const int status = runner::RunCommandLine(
+            {"--content", content, "--scene", "Splash", "--seconds", "2.5", "--screen", "320x180",
+             "--no-vsync", "--prefs-dir", (scratch.Dir() / "prefs").string(), "--online", "--setting",
+             "BackendUrl=" + backend.BaseUrl(), "--setting", "JsonURL=" + files.BaseUrl() + "/ads.json",
+             "--record", recording.string()},
+            out, errors);
+        const std::string said = ReadAll(errors);
+        std::fclose(errors);
+        ASSERT_EQ(status, 0) << said;
+        recorded = ReadAll(out);
+    }
+    ASSERT_NE(recorded.find("Info: MenuAd is True"), std::string::npos) << recorded;
+    const auto online = nlohmann::json::parse(ReadText(recording))["recording"]["online"];
+    EXPECT_FALSE(online["http"].empty());
+    EXPECT_FALSE(online["backend"].empty());
+
+    // The emulator and the file server are gone.
+    testing_support::ResetGameStatics();
+    std::FILE* replayOut = std::tmpfile();
+    std::FILE* replayErrors = std::tmpfile();
+    EXPECT_EQ(runner::RunCommandLine({"--replay", recording.string(), "--content", content}, replayOut,
+                                     replayErrors),
+              0)
+        << ReadAll(replayErrors);
+    const std::string replayed = ReadAll(replayOut);
+    EXPECT_NE(replayed.find("--- replay matches the recording: "), std::string::npos) << replayed;
+    EXPECT_EQ(GameLines(replayed), GameLines(recorded));
+    EXPECT_NE(GameLines(replayed).find("window-banner"), std::string::npos) << replayed;
     std::fclose(replayOut);
     std::fclose(replayErrors);
 }

@@ -358,7 +358,7 @@ TEST_F(Replay, TheCommandLineKeepsAReplayToItsRecordingAndEveryFileToOneUse) {
         {{"--headless", "--hash-objects-at", "3"}, "--hash-objects-at needs --hash-frames FILE"},
         {{"--headless", "--hash-frames", "h.txt", "--hash-objects-at", "x"},
          "--hash-objects-at needs a frame number"},
-        {{"--headless", "--online", "--record", "r.json"}, "--record keeps offline sessions only"},
+        {{"--replay", "a.json", "--online"}, "--online cannot be used with --replay"},
         {{"--headless", "--track", "t.json", "--record", "t.json"},
          "--record t.json is also given to --track"},
         {{"--headless", "--record", "r.json", "--transcript", "r.json"},
