@@ -7,6 +7,7 @@
 #include "engine/components/button.hpp"
 #include "engine/engine.hpp"
 #include "engine/tween.hpp"
+#include "front_end/transition_panel.hpp"
 #include "gameplay/level_events.hpp"
 #include "level_ui/screen_support.hpp"
 #include "state/game_manager.hpp"
@@ -222,21 +223,8 @@ engine::Routine LevelHandler::StayIfNotLeft() {
 }
 
 bool LevelHandler::SlidePanel(float x, void (LevelHandler::*done)()) {
-    engine::Object* panel = TransPanel.Get();
-    engine::Object* left = panel ? panel->Child(0) : nullptr;
-    engine::Object* right = panel ? panel->Child(1) : nullptr;
-    if (!left || !right) {
-        Log().Error("LevelHandler: TransPanel needs a left and a right half");
-        return false;
-    }
-    // A slide under way (the opening, when a level is chosen at once) gives way to this one.
-    Tweens().Kill(*left);
-    Tweens().Kill(*right);
-    panel->SetActive(true);
-    Tweens().LocalMoveX(*right, x, TransPanelTime);
-    screen::PlayClip(*this, &AudioClipsSource::UITrans);
-    Tweens().LocalMoveX(*left, -x, TransPanelTime).OnComplete(engine::AnswerTo(*this, done));
-    return true;
+    // A slide under way (the opening, when the screen is left at once) gives way to this one.
+    return screen::SlideTransPanel(*this, TransPanel.Get(), x, TransPanelTime, done);
 }
 
 }  // namespace game

@@ -5,6 +5,7 @@
 #include "ads/monetization_manager.hpp"
 #include "engine/engine.hpp"
 #include "engine/tween.hpp"
+#include "front_end/transition_panel.hpp"
 #include "level_ui/screen_support.hpp"
 #include "state/game_manager.hpp"
 
@@ -182,21 +183,8 @@ engine::Routine PlayerSelection::StayIfNotLeft() {
 }
 
 bool PlayerSelection::SlidePanel(float x, void (PlayerSelection::*done)()) {
-    engine::Object* panel = TransPanel.Get();
-    engine::Object* left = panel ? panel->Child(0) : nullptr;
-    engine::Object* right = panel ? panel->Child(1) : nullptr;
-    if (!left || !right) {
-        Log().Error("PlayerSelection: TransPanel needs a left and a right half");
-        return false;
-    }
-    // A slide under way (the opening, when Next or Back comes at once) gives way to this one.
-    Tweens().Kill(*left);
-    Tweens().Kill(*right);
-    panel->SetActive(true);
-    Tweens().LocalMoveX(*right, x, TransPanelTime);
-    screen::PlayClip(*this, &AudioClipsSource::UITrans);
-    Tweens().LocalMoveX(*left, -x, TransPanelTime).OnComplete(engine::AnswerTo(*this, done));
-    return true;
+    // A slide under way (the opening, when the screen is left at once) gives way to this one.
+    return screen::SlideTransPanel(*this, TransPanel.Get(), x, TransPanelTime, done);
 }
 
 // After a failed scene change: an opening cut short by the leave is played now.
