@@ -33,6 +33,7 @@ struct ScriptedRun {
     std::string Scene;  // empty: the game's first scene
     double Seconds = 0;
     bool StandIns = false;  // the test level's runs leave for "Loading" and "MainMenu"
+    int Mission = -1;       // a level's tracks play that level: the gameplay scene's game manager holds it
 };
 
 // The last moment a track names, so the run plays all of it.
@@ -68,6 +69,9 @@ std::vector<ScriptedRun> ScriptedRuns() {
         run.Track = name;
         run.Scene = testLevel ? "GameplayTest" : wholeGame ? "" : "Gameplay";
         run.StandIns = testLevel;
+        // "level3_clear.json" plays level 3.
+        if (level && !testLevel && name.size() > 5 && std::isdigit(static_cast<unsigned char>(name[5])))
+            run.Mission = name[5] - '0';
         run.Seconds = std::clamp(LastMoment(entry.path()) + 3, 5.0, 240.0);
         runs.push_back(run);
     }
@@ -93,6 +97,7 @@ class Determinism : public testing::TestWithParam<ScriptedRun> {
 protected:
     void SetUp() override {
         content_ = GAME_CONTENT_DIR;
+        if (GetParam().Mission >= 0) return ChooseLevel(GetParam().Mission);
         if (!GetParam().StandIns) return;
         // The game's content, with empty stand-ins for the scenes a level leaves for where there are none.
         const fs::path game = GAME_CONTENT_DIR;
@@ -107,6 +112,29 @@ protected:
             scratch_.Scene("Loading", R"({"objects": [{"name": "LoadingScreen"}]})");
         if (!fs::exists(scratch_.Dir() / "scenes" / "MainMenu.json"))
             scratch_.Scene("MainMenu", R"({"objects": [{"name": "MainMenuScreen"}]})");
+        content_ = scratch_.Dir();
+    }
+
+    // The game's content, with the gameplay scene's game manager on that level.
+    void ChooseLevel(int level) {
+        const fs::path game = GAME_CONTENT_DIR;
+        for (const auto& entry : fs::directory_iterator(game)) {
+            if (entry.path().filename() != "scenes")
+                fs::create_symlink(entry.path(), scratch_.Dir() / entry.path().filename());
+        }
+        fs::create_directories(scratch_.Dir() / "scenes");
+        for (const auto& scene : fs::directory_iterator(game / "scenes")) {
+            if (scene.path().filename() != "Gameplay.json")
+                fs::create_symlink(scene.path(), scratch_.Dir() / "scenes" / scene.path().filename());
+        }
+        std::ifstream in(game / "scenes" / "Gameplay.json");
+        nlohmann::json scene = nlohmann::json::parse(in);
+        for (auto& root : scene["objects"]) {
+            if (root.value("name", "") != "GameManager") continue;
+            for (auto& c : root["components"])
+                if (c["type"] == "GameManager") c["fields"]["Mission"] = level;
+        }
+        scratch_.Scene("Gameplay", scene.dump());
         content_ = scratch_.Dir();
     }
 
@@ -188,6 +216,11 @@ TEST_P(Determinism, PlaysTheSameTwiceFrameForFrame) {
         const std::string one = i < ta.size() ? ta[i] : "(nothing)";
         const std::string other = i < tb.size() ? tb[i] : "(nothing)";
         ASSERT_EQ(one, other) << GetParam().Track << ": the transcripts first differ at line " << i + 1;
+    }
+    // A level's track plays its own level, to the finish.
+    if (GetParam().Mission >= 0) {
+        EXPECT_NE(ReadText(Out("transcript-0")).find("Info: Level Success Called"), std::string::npos)
+            << GetParam().Track;
     }
 }
 
