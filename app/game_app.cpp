@@ -8,6 +8,7 @@
 #include <thread>
 
 #include "game/register_game.hpp"
+#include "state/game_manager.hpp"
 
 namespace app {
 
@@ -166,7 +167,16 @@ bool GameApp::Prepare(std::string& error) {
 
 bool GameApp::LoadFirstScene() {
     pacer_.Start();
-    return engine_->LoadSceneNow(scene_);
+    if (!engine_->LoadSceneNow(scene_)) return false;
+    if (options_.Mission >= 0) {
+        if (game::GameManager* manager = game::GameManager::instance.Get()) {
+            manager->Mission = options_.Mission;
+        } else {
+            engine_->Log().Error("--mission " + std::to_string(options_.Mission) + ": the scene \"" + scene_ +
+                                 "\" has no GameManager to hold it");
+        }
+    }
+    return true;
 }
 
 void GameApp::Frame(double seconds) {

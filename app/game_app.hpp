@@ -27,6 +27,9 @@ struct GameOptions {
     // Real HTTP (libcurl) and the backend's REST client at the settings' BackendUrl instead of the host's
     // own; frames then keep pace with the wall clock so that answers can arrive.
     bool Online = false;
+    // At least 0: the level the game manager holds once the first scene is loaded (its Mission), as the
+    // level selection would set it; -1 leaves the scene's own.
+    int Mission = -1;
 };
 
 // A preference key that the game reads, and whether it holds an integer (else a text).

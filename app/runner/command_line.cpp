@@ -46,6 +46,8 @@ Options (an option given twice takes its last value):
   --screen WxH       the screen's size in pixels (default: 1920x1080 headless, a 1280x720 window),
                      e.g. 2400x1080 for a 20:9 phone
   --online           use real HTTP and the backend at the setting BackendUrl (frames keep real time)
+  --mission N        the level the game manager holds once the first scene is loaded, as the level
+                     selection sets it: --scene Gameplay --mission 3 plays level 3
   --record FILE      write the session there when it ends (a window's or a headless run's): what it
                      started from, each frame's time and the input the game read, and how it ended;
                      with --online also every answer the network gave and the frame it came on
@@ -123,9 +125,10 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
             continue;
         }
         static const char* const kWithValue[] = {
-            "--content",    "--scene",   "--seconds",     "--step",           "--track",      "--prefs-dir",
-            "--transcript", "--setting", "--pref",        "--screen",         "--screenshot", "--at",
-            "--record",     "--replay",  "--hash-frames", "--hash-objects-at"};
+            "--content",         "--scene",      "--seconds", "--step",   "--track",
+            "--prefs-dir",       "--transcript", "--setting", "--pref",   "--screen",
+            "--screenshot",      "--at",         "--record",  "--replay", "--hash-frames",
+            "--hash-objects-at", "--mission"};
         bool known = false;
         for (const char* name : kWithValue) known = known || arg == name;
         if (!known) {
@@ -152,6 +155,13 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
         } else if (arg == "--hash-frames") {
             options.HashFramesFile = value;
             hashOnly = hashOnly.empty() ? arg : hashOnly;
+        } else if (arg == "--mission") {
+            int level = 0;
+            if (!Pixels(value, level) || level > 1000) {
+                error = "--mission needs a level number from 0 to 1000, got '" + value + "'";
+                return false;
+            }
+            options.Mission = level;
         } else if (arg == "--hash-objects-at") {
             int frame = 0;
             if (!Pixels(value, frame)) {
@@ -214,7 +224,7 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
     }
     if (!options.ReplayFile.empty()) {
         for (const char* taken : {"--track", "--scene", "--screen", "--setting", "--pref", "--seconds",
-                                  "--step", "--prefs-dir", "--online", "--record"}) {
+                                  "--step", "--prefs-dir", "--online", "--record", "--mission"}) {
             if (std::find(given.begin(), given.end(), taken) != given.end()) {
                 error = std::string(taken) +
                         (std::string(taken) == "--record"

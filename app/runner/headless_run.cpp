@@ -225,6 +225,7 @@ bool HeadlessRun::UseReplay(std::string& error) {
     options_.Screen = start.Screen;
     options_.Settings = start.Settings;
     options_.Prefs = start.Prefs;
+    options_.Mission = start.Mission;
     options_.Seconds = kMaxRunSeconds;  // the steps say when it ends
     options_.Online = false;
     if (!recording->Online.is_null()) {
@@ -348,6 +349,7 @@ bool HeadlessRun::Start() {
         start.Screen = options_.Screen;
         start.Settings = options_.Settings;
         start.Prefs = PreferencesIn(*prefs_);
+        start.Mission = options_.Mission;
         start.Clock = clock_->Now();
         const host::DeviceInfo device = host_->Device.Info();
         start.DeviceModel = device.Model;

@@ -138,7 +138,8 @@ private:
         std::string unknown;
         if (!s.is_object()) return Fail(where, "must be an object");
         if (!Known(s,
-                   {"scene", "screen", "settings", "prefs", "clock", "utc", "device", "ad-viewer", "content"},
+                   {"scene", "screen", "settings", "prefs", "clock", "utc", "device", "ad-viewer", "content",
+                    "mission"},
                    unknown))
             return Fail(where, "unknown key \"" + unknown + "\"");
         SessionStart& start = out_.Start;
@@ -154,6 +155,12 @@ private:
             return Fail(where, "\"settings\" must be a list of [name, value] texts");
         if (!s.contains("prefs") || !Pairs(s["prefs"], start.Prefs))
             return Fail(where, "\"prefs\" must be a list of [key, value] texts");
+        if (s.contains("mission")) {
+            if (!s["mission"].is_number_integer() || s["mission"].get<std::int64_t>() < 0 ||
+                s["mission"].get<std::int64_t>() > 1000)
+                return Fail(where, "\"mission\" must be a level number from 0 to 1000");
+            start.Mission = s["mission"].get<int>();
+        }
         if (!s.contains("clock") || !s["clock"].is_number_integer())
             return Fail(where, "\"clock\" must be the UTC clock in nanoseconds since 1970");
         start.Clock = FromNanoseconds(s["clock"].get<std::int64_t>());
@@ -532,6 +539,7 @@ SessionRecorder::SessionRecorder(const SessionStart& start) : screen_(start.Scre
               {"device", {{"model", start.DeviceModel}, {"system", start.DeviceSystem}}},
               {"ad-viewer", start.AdViewer},
               {"content", content}}}};
+    if (start.Mission >= 0) doc_["start"]["mission"] = start.Mission;
     for (std::string_view name : platform::FrameInput::kAxes) axes_.emplace(std::string(name), 0.0f);
 }
 

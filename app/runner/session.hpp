@@ -148,6 +148,7 @@ struct SessionStart {
     std::chrono::system_clock::time_point Clock;
     std::string DeviceModel, DeviceSystem;
     std::string AdViewer;  // the simulated networks' default viewer: "watch" or "person"
+    int Mission = -1;      // --mission, when given
     std::map<std::string, std::string> Content;
 };
 

@@ -206,6 +206,7 @@ WindowRun::Started WindowRun::Start(std::string& error) {
         start.Screen = overlay_.Size();
         start.Settings = options_.Settings;
         start.Prefs = PreferencesIn(*prefs_);
+        start.Mission = options_.Mission;
         frameClock_.Latch();
         start.Clock = frameClock_.Now();
         const host::DeviceInfo device = device_.Info();  // its id stays out: it signs the player in

@@ -143,6 +143,29 @@ TEST_F(Replay, RecordedTracksReplayToTheSameTranscriptAndProgressFrameForFrame) 
     }
 }
 
+// A level chosen on the command line (as the level selection chooses it) is part of what the session
+// started from: the replay plays the same level.
+TEST_F(Replay, ALevelChosenWithMissionIsPlayedRecordedAndReplayed) {
+    runner::RunOptions options = Options();
+    options.Scene = "Gameplay";
+    options.Mission = 3;
+    options.Seconds = 40;
+    options.TrackFile = std::string(GAME_CONTENT_DIR) + "/tracks/level3_clear.json";
+    options.RecordFile = recording_;
+    const std::string recorded = testing_support::RunTranscript(options);
+    EXPECT_NE(recorded.find("Info: Level Success Called"), std::string::npos)
+        << "level 3's track finishes level 3";
+    EXPECT_EQ(Json::parse(ReadText(recording_))["recording"]["start"]["mission"], 3);
+    const std::string replayed = Replayed();
+    EXPECT_NE(replayed.find("--- replay matches the recording: "), std::string::npos) << replayed;
+    EXPECT_EQ(GameLines(replayed), GameLines(recorded));
+
+    Edit([](Json& r) { r["start"]["mission"] = -2; });
+    std::string errors;
+    EXPECT_EQ(ReplayStatus(errors), 1);
+    EXPECT_NE(errors.find("\"mission\" must be a level number from 0 to 1000"), std::string::npos) << errors;
+}
+
 TEST_F(Replay, TheAppLeavingTheScreenThePointersAndTheClockAreReplayedAsRecorded) {
     // A track of its own: a finger on the stick, the app away and back, the clock moved on, an inspection.
     const fs::path track =
@@ -359,6 +382,7 @@ TEST_F(Replay, TheCommandLineKeepsAReplayToItsRecordingAndEveryFileToOneUse) {
         {{"--headless", "--hash-frames", "h.txt", "--hash-objects-at", "x"},
          "--hash-objects-at needs a frame number"},
         {{"--replay", "a.json", "--online"}, "--online cannot be used with --replay"},
+        {{"--replay", "a.json", "--mission", "3"}, "--mission cannot be used with --replay"},
         {{"--headless", "--track", "t.json", "--record", "t.json"},
          "--record t.json is also given to --track"},
         {{"--headless", "--record", "r.json", "--transcript", "r.json"},

@@ -128,6 +128,9 @@ TEST_F(RunnerArguments, RefusesUnknownIncompleteAndEmptyOptions) {
         {{"--screen", "-1920x1080"}, "game: --screen needs WIDTHxHEIGHT in pixels, got '-1920x1080'"},
         {{"--screen", "1920x1080x2"}, "game: --screen needs WIDTHxHEIGHT in pixels, got '1920x1080x2'"},
         {{"--screen", "99999999999x1080"}, "game: --screen needs WIDTHxHEIGHT in pixels"},
+        {{"--mission", "three"}, "game: --mission needs a level number from 0 to 1000, got 'three'"},
+        {{"--mission", "-1"}, "game: --mission needs a level number from 0 to 1000, got '-1'"},
+        {{"--mission", "1001"}, "game: --mission needs a level number from 0 to 1000, got '1001'"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.Error);
