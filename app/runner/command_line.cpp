@@ -8,7 +8,13 @@
 #include <filesystem>
 #include <system_error>
 
+#ifdef GAME_WINDOW_EXECUTABLE
+#include <unistd.h>
+
+#include <climits>
+#else
 #include "window_run.hpp"
+#endif
 
 namespace runner {
 
@@ -261,6 +267,32 @@ bool ParseCommandLine(const std::vector<std::string>& args, CommandLine& out, st
     return CheckRunLength(options.Seconds, options.Step, error);
 }
 
+#ifdef GAME_WINDOW_EXECUTABLE
+namespace {
+
+// This build runs headless only: a window or a picture is the desktop host's, in the executable beside this
+// one, which takes the same arguments. Returns only when it cannot be started.
+int HandToTheWindow(const std::vector<std::string>& args, std::FILE* errors) {
+    char self[PATH_MAX] = {};
+    const ssize_t length = ::readlink("/proc/self/exe", self, sizeof self - 1);
+    std::filesystem::path window = GAME_WINDOW_EXECUTABLE;
+    if (length > 0)
+        window = std::filesystem::path(std::string(self, std::size_t(length))).parent_path() / window;
+    std::vector<std::string> own = {window.string()};
+    own.insert(own.end(), args.begin(), args.end());
+    std::vector<char*> argv;
+    for (std::string& a : own) argv.push_back(a.data());
+    argv.push_back(nullptr);
+    std::fflush(nullptr);
+    ::execv(window.c_str(), argv.data());
+    std::fprintf(errors, "game: the window is played by %s, which cannot be started (%s)\n", window.c_str(),
+                 std::strerror(errno));
+    return 1;
+}
+
+}  // namespace
+#endif
+
 int RunCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FILE* errors) {
     CommandLine line;
     std::string error;
@@ -273,6 +305,9 @@ int RunCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FI
         std::fprintf(errors, "game: %s\n", error.c_str());
         return 2;
     }
+#ifdef GAME_WINDOW_EXECUTABLE
+    if (!line.Headless) return HandToTheWindow(args, errors);
+#endif
     std::FILE* transcript = out;
     std::error_code same;
     if (!line.Transcript.empty() && !line.Options.TrackFile.empty() &&
@@ -311,7 +346,9 @@ int RunCommandLine(const std::vector<std::string>& args, std::FILE* out, std::FI
     line.Options.Errors = errors;
     int status = 0;
     if (!line.Headless) {
+#ifndef GAME_WINDOW_EXECUTABLE
         status = line.Window.Screenshot.empty() ? RunWindow(line) : RunScreenshot(line);
+#endif
     } else {
         HeadlessRun run(line.Options);
         if (run.Start()) {

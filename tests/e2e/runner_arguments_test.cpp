@@ -439,6 +439,27 @@ Process StartGame(const std::vector<std::string>& args, const fs::path& folder) 
     return p;
 }
 
+// The game executable plays headless runs without the desktop host's libraries and hands a window to
+// game-window beside it, with the same arguments.
+TEST_F(RunnerArguments, TheGameHandsAWindowToGameWindowAndLoadsNoDesktopLibraryItself) {
+    std::string libraries;
+    if (std::FILE* ldd = ::popen(("ldd " + std::string(GAME_EXECUTABLE) + " 2>&1").c_str(), "r")) {
+        char line[512];
+        while (std::fgets(line, sizeof line, ldd)) libraries += line;
+        ::pclose(ldd);
+    }
+    ASSERT_NE(libraries.find("libc.so"), std::string::npos) << libraries;
+    for (const char* desktop : {"libSDL2", "libSDL2_mixer", "libepoxy", "libGL"})
+        EXPECT_EQ(libraries.find(desktop), std::string::npos) << desktop << " in\n" << libraries;
+
+    ::setenv("SDL_VIDEODRIVER", "offscreen", 1);
+    ::setenv("SDL_AUDIODRIVER", "dummy", 1);
+    const Process p = StartGame({"--content", GAME_CONTENT_DIR, "--seconds", "0.5"}, scratch);
+    ASSERT_TRUE(p.Exited) << "ended by signal " << p.Signal << "\n" << p.Err;
+    EXPECT_EQ(p.Status, 0) << p.Err;
+    EXPECT_NE(p.Out.find("Info: Window: offscreen"), std::string::npos) << p.Out;
+}
+
 TEST_F(RunnerArguments, TheGameRunFromAnotherFolderExitsWithItsErrorOnStandardError) {
     struct Case {
         std::vector<std::string> Args;
