@@ -6,12 +6,12 @@
 
 #include <stdlib.h>
 
+#include "ads/monetization_manager.hpp"
 #include "audio/audio_clips_source.hpp"
 #include "audio/sound_manager.hpp"
 #include "game/register_game.hpp"
 #include "gameplay/gameplay_handler.hpp"
 #include "level_ui/ui_manager.hpp"
-#include "ads/monetization_manager.hpp"
 #include "state/game_manager.hpp"
 
 namespace testing_support {
