@@ -23,17 +23,12 @@
 #include "runner/headless_run.hpp"
 #include "runner/window_run.hpp"
 #include "support/engine_fixture.hpp"
+#include "support/transcript.hpp"
 
 namespace {
 
 namespace fs = std::filesystem;
-
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using testing_support::ReadText;
 
 std::string ReadAll(std::FILE* f) {
     std::string text;

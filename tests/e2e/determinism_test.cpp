@@ -21,12 +21,14 @@
 #include <nlohmann/json.hpp>
 
 #include "support/engine_fixture.hpp"
+#include "support/transcript.hpp"
 
 extern char** environ;
 
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::ReadText;
 
 struct ScriptedRun {
     std::string Track;  // file name under content/tracks
@@ -77,13 +79,6 @@ std::vector<ScriptedRun> ScriptedRuns() {
     }
     std::sort(runs.begin(), runs.end(), [](const auto& a, const auto& b) { return a.Track < b.Track; });
     return runs;
-}
-
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
 }
 
 std::vector<std::string> Lines(const std::string& text) {

@@ -29,6 +29,8 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::GameLines;
+using testing_support::ReadText;
 using Json = nlohmann::ordered_json;
 
 // A small session of both services: a login whose answer asks for the user data, a save, a file fetched.
@@ -196,26 +198,6 @@ TEST(OnlineSession, AMalformedOnlinePartIsRefusedNamingWhere) {
         EXPECT_FALSE(runner::ReadOnline(online, read, error));
         EXPECT_NE(error.find(c.Says), std::string::npos) << error;
     }
-}
-
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
-
-// The lines the game itself wrote and the end's summary, as replay_test.cpp compares them.
-std::string GameLines(const std::string& transcript) {
-    std::istringstream in(transcript);
-    std::string line, out;
-    while (std::getline(in, line)) {
-        if (line.find("] Run: ") != std::string::npos || line.find("] Track: ") != std::string::npos ||
-            line.find("] Inspect: ") != std::string::npos || line.rfind("--- replay", 0) == 0)
-            continue;
-        out += line + "\n";
-    }
-    return out;
 }
 
 constexpr const char* kRemoteConfiguration =

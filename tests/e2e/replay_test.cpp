@@ -22,31 +22,12 @@
 namespace {
 
 namespace fs = std::filesystem;
+using testing_support::GameLines;
+using testing_support::ReadText;
 using Json = nlohmann::ordered_json;
-
-std::string ReadText(const fs::path& file) {
-    std::ifstream in(file, std::ios::binary);
-    std::stringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
 
 void WriteText(const fs::path& file, const std::string& text) {
     std::ofstream(file, std::ios::binary | std::ios::trunc) << text;
-}
-
-// The lines the game itself wrote (log lines, sounds, ads) and the end's summary: what a replay must give
-// again. The runner's own lines (the run, the track, inspections) and the replay's verdict are left out.
-std::string GameLines(const std::string& transcript) {
-    std::istringstream in(transcript);
-    std::string line, out;
-    while (std::getline(in, line)) {
-        if (line.find("] Run: ") != std::string::npos || line.find("] Track: ") != std::string::npos ||
-            line.find("] Inspect: ") != std::string::npos || line.rfind("--- replay", 0) == 0)
-            continue;
-        out += line + "\n";
-    }
-    return out;
 }
 
 // The test level's runs, in a content folder that adds the two scenes a level leaves for, as the level-end

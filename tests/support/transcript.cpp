@@ -1,5 +1,8 @@
 #include "support/transcript.hpp"
 
+#include <fstream>
+#include <sstream>
+
 #include <cstdio>
 
 #include <gtest/gtest.h>
@@ -35,6 +38,25 @@ void ExpectInOrder(const std::string& text, const std::vector<std::string>& line
             << text;
         at = found + line.size();
     }
+}
+
+std::string ReadText(const std::filesystem::path& file) {
+    std::ifstream in(file, std::ios::binary);
+    std::stringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+std::string GameLines(const std::string& transcript) {
+    std::istringstream in(transcript);
+    std::string line, out;
+    while (std::getline(in, line)) {
+        if (line.find("] Run: ") != std::string::npos || line.find("] Track: ") != std::string::npos ||
+            line.find("] Inspect: ") != std::string::npos || line.rfind("--- replay", 0) == 0)
+            continue;
+        out += line + "\n";
+    }
+    return out;
 }
 
 }  // namespace testing_support

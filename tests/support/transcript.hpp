@@ -1,5 +1,6 @@
 #pragma once
 
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -15,5 +16,13 @@ std::string RunTranscript(runner::RunOptions options, bool expectStart = true);
 // Every expected line appears in the transcript, in this order (a failure naming the first that does not,
 // with the whole transcript).
 void ExpectInOrder(const std::string& text, const std::vector<std::string>& lines);
+
+// A file's whole text ("" when it cannot be read).
+std::string ReadText(const std::filesystem::path& file);
+
+// The lines the game itself wrote (log lines, sounds, ads) and the end's summary: what a replay of the run
+// must give again. The runner's own lines (the run, the track, inspections) and a replay's verdict are left
+// out.
+std::string GameLines(const std::string& transcript);
 
 }  // namespace testing_support
