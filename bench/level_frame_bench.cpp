@@ -29,6 +29,7 @@
 #include <vector>
 
 #include "alloc_counter.hpp"
+#include "counting_audio.hpp"
 #include "engine/components/mesh_renderer.hpp"
 #include "engine/engine.hpp"
 #include "engine/physics/box_collider.hpp"
@@ -59,26 +60,8 @@ constexpr int kCrateAt = 237;                    // a crate is laid 1.5 units ah
 constexpr int kSpinAt = 240;                     // N, with the crate in reach; then on through the coins
 constexpr int kShootFrom = 300, kShootTo = 360;  // F held while running
 
-// Plays sounds nowhere and counts them.
-class CountingAudio final : public host::AudioOutput {
-public:
-    VoiceId Play(std::string_view, std::string_view, std::string_view, bool, float) override {
-        ++Plays;
-        return ++last_;
-    }
-    void Stop(VoiceId) override {}
-    void SetVolume(VoiceId, float) override {}
-    long Plays = 0;
-
-private:
-    VoiceId last_ = 0;
-};
-
-host::Services LevelServices(platform::HeadlessHost& host, CountingAudio& audio) {
-    host::Services s = host.Services();
-    s.Audio = &audio;
-    return s;
-}
+using bench_support::CountingAudio;
+using bench_support::LevelServices;
 
 // What the hero did, seen from its fields and the level's counts.
 struct Deeds {

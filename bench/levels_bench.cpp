@@ -23,6 +23,7 @@
 #include <nlohmann/json.hpp>
 
 #include "alloc_counter.hpp"
+#include "counting_audio.hpp"
 #include "engine/engine.hpp"
 #include "engine/scene.hpp"
 #include "game/register_game.hpp"
@@ -38,26 +39,8 @@ constexpr double kFrame = 1.0 / 60;
 constexpr int kLevel = 7;
 constexpr double kPlayFrom = 3.5;  // seconds: the count-down is over, the hero runs
 
-// Plays sounds nowhere and counts them.
-class CountingAudio final : public host::AudioOutput {
-public:
-    VoiceId Play(std::string_view, std::string_view, std::string_view, bool, float) override {
-        ++Plays;
-        return ++last_;
-    }
-    void Stop(VoiceId) override {}
-    void SetVolume(VoiceId, float) override {}
-    long Plays = 0;
-
-private:
-    VoiceId last_ = 0;
-};
-
-host::Services LevelServices(platform::HeadlessHost& host, CountingAudio& audio) {
-    host::Services s = host.Services();
-    s.Audio = &audio;
-    return s;
-}
+using bench_support::CountingAudio;
+using bench_support::LevelServices;
 
 // The track's input, by frame.
 struct Input {
